@@ -1,0 +1,2 @@
+#include "infmodel.h"
+int InfModelPlaceholder(void) { return 0; }

@@ -1,0 +1,9 @@
+/* resources: the numbers of the program's one dialog template and its controls. */
+#ifndef ZLV_RESOURCE_H
+#define ZLV_RESOURCE_H
+
+#define IDD_UNINSTALL      101
+#define IDC_COMPONENT_LIST 1000
+#define IDC_INSTALL_DIR    1001
+
+#endif

@@ -1,0 +1,93 @@
+#include "shell.h"
+
+#include "resource.h"
+#include "setupinfo.h"
+
+static void SetupInfoFailure(void)
+{
+    MessageBoxA(g_hMainWnd, "Internal Error please contact the support", "ERROR", MB_OK);
+    ExitProcess((UINT)-1);
+}
+
+// The whole run: the setup information is loaded and the dialog, the removal
+// included, runs inside this one message.
+static void StartUninstall(void)
+{
+    char szInfPath[256];
+    DWORD cch = GetCurrentDirectoryA(sizeof g_szStartDir, g_szStartDir);
+
+    // A directory that does not fit is reported, never used cut.
+    if (cch == 0 || cch >= sizeof g_szStartDir) {
+        g_szStartDir[0] = '\0';
+        SetupInfoFailure();
+    }
+    if (!JoinStrings(szInfPath, sizeof szInfPath, g_szStartDir, "\\zlsetup.inf", NULL))
+        SetupInfoFailure();
+    if (InfOpen(szInfPath) == INF_OPEN_FAILED)
+        SetupInfoFailure();
+
+    DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_UNINSTALL), g_hMainWnd, UninstallDlgProc, 0);
+}
+
+LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg) {
+    case WM_SIZE:
+    case WM_COMMAND:
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_UNINSTALL_START:
+        StartUninstall();
+        return 0;
+    default:
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    }
+}
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow)
+{
+    (void)hPrevInstance;
+    (void)lpCmdLine;
+
+    WNDCLASSA wc;
+    wc.style = 0;
+    wc.lpfnWndProc = MainWndProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hInstance = hInstance;
+    // Neither resource exists: the window gets the default icon and no menu.
+    wc.hIcon = LoadIconA(hInstance, "spintesticon");
+    wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    wc.lpszMenuName = "Menu";
+    wc.lpszClassName = "Main";
+    if (!RegisterClassA(&wc)) {
+        MessageBoxA(NULL, "WinMain(): RegisterClass() failed", "", MB_ICONEXCLAMATION | MB_OK);
+        return 0;
+    }
+    g_hInstance = hInstance;
+
+    HWND hWnd = CreateWindowExA(0, "Main", "ZlV-Uninstall", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, NULL, NULL, g_hInstance, NULL);
+    if (!hWnd)
+        return 0;
+    g_hMainWnd = hWnd;
+
+    RECT rc;
+    GetClientRect(hWnd, &rc);
+    SendMessageA(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.right - rc.left, rc.bottom - rc.top));
+    ShowWindow(hWnd, nCmdShow);
+
+    SendMessageA(hWnd, WM_UNINSTALL_START, 0, 0);
+
+    MSG msg;
+    msg.wParam = 0;
+    // GetMessage returns -1 on failure; looping on it would never end.
+    while (GetMessageA(&msg, NULL, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return (int)msg.wParam;
+}

@@ -1,0 +1,44 @@
+/*
+ * shell: start-up, the main window, and the uninstall dialog.
+ *
+ *   main.cpp     WinMain, MainWndProc
+ *   dialog.cpp   UninstallDlgProc, ListInstalledComponents
+ *   globals.cpp  the state the later steps read
+ *   strjoin.cpp  JoinStrings, the one bounded join
+ */
+#ifndef ZLV_SHELL_H
+#define ZLV_SHELL_H
+
+#include <windows.h>
+#include <stddef.h>
+
+/* Sent once, before the message loop starts: the whole run happens in it. */
+#define WM_UNINSTALL_START (WM_USER + 1)
+
+/* The mark the dialog stores on each installed component; the removal reads it back. */
+#define INSTALLED_MARK 99
+
+/* globals.cpp */
+extern HINSTANCE g_hInstance;
+extern HWND g_hMainWnd;
+extern char g_szStartDir[256];
+extern char g_szInstallDir[255];
+
+/* main.cpp */
+LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+/* dialog.cpp */
+INT_PTR CALLBACK UninstallDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+void ListInstalledComponents(HWND hDlg);
+/* An installation directory the removal may act on: a terminated string
+ * within cbData bytes that is a drive path ("X:\...") or a UNC path
+ * ("\\server\share..."). */
+BOOL IsUsableInstallDir(const char *pszDir, DWORD cbData);
+
+/* strjoin.cpp */
+/* Joins the strings up to the terminating NULL into pszDest. Returns FALSE
+ * and leaves pszDest empty when the result does not fit into cbDest bytes:
+ * a path is never cut into another path. */
+BOOL JoinStrings(char *pszDest, size_t cbDest, ...);
+
+#endif

@@ -1,0 +1,255 @@
+#include "testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace zlvtest {
+
+std::string BinDir()
+{
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(NULL, path, sizeof path);
+    std::string s(path, n);
+    return s.substr(0, s.find_last_of('\\'));
+}
+
+std::string UnixPath(const std::string &winPath)
+{
+    typedef char *(CDECL * UnixName)(LPCWSTR);
+    static UnixName fn = (UnixName)(void *)GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name");
+    if (!fn)
+        return "";
+    WCHAR wide[1024];
+    if (!MultiByteToWideChar(CP_ACP, 0, winPath.c_str(), -1, wide, 1024))
+        return "";
+    char *unixName = fn(wide);
+    if (!unixName)
+        return "";
+    std::string s = unixName;
+    HeapFree(GetProcessHeap(), 0, unixName);
+    return s;
+}
+
+bool RunUnixUntil(const std::string &cmdline, bool (*done)(const std::string &), const std::string &arg,
+                  DWORD timeoutMs)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::vector<char> cmd(cmdline.begin(), cmdline.end());
+    cmd.push_back('\0');
+    if (!CreateProcessA(NULL, cmd.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // Wine runs a Unix program detached: its handle tells nothing of its end.
+    for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
+        if (done(arg))
+            return true;
+        Sleep(20);
+    }
+    return done(arg);
+}
+
+static bool InTestArea(const std::string &p)
+{
+    return (p.size() > 13 && _strnicmp(p.c_str(), "C:\\zlvtests\\", 12) == 0) ||
+           (p.size() > 3 && _strnicmp(p.c_str(), "T:\\", 3) == 0);
+}
+
+static std::string ShellQuote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+static bool Gone(const std::string &p)
+{
+    return GetFileAttributesA(p.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+void WipeFolder(const std::string &winPath)
+{
+    if (!InTestArea(winPath)) {
+        ADD_FAILURE() << "refusing to wipe " << winPath;
+        return;
+    }
+    if (Gone(winPath))
+        return;
+    // Through Unix rm: Wine cannot remove a symbolic link, and rm never follows one.
+    std::string unixPath = UnixPath(winPath);
+    ASSERT_FALSE(unixPath.empty()) << winPath;
+    EXPECT_TRUE(RunUnixUntil("/bin/rm -rf " + ShellQuote(unixPath), Gone, winPath)) << "could not wipe " << winPath;
+}
+
+std::string MakeTestFolder(const std::string &name)
+{
+    std::string path = "C:\\zlvtests\\" + name;
+    WipeFolder(path);
+    MakeDirs(path);
+    return path;
+}
+
+static bool Appeared(const std::string &p)
+{
+    return !Gone(p);
+}
+
+bool MakeSymlink(const std::string &targetWinPath, const std::string &linkWinPath)
+{
+    std::string target = UnixPath(targetWinPath);
+    size_t cut = linkWinPath.find_last_of('\\');
+    std::string linkDir = UnixPath(linkWinPath.substr(0, cut));
+    if (target.empty() || linkDir.empty())
+        return false;
+    std::string link = linkDir + "/" + linkWinPath.substr(cut + 1);
+    return RunUnixUntil("/bin/ln -s " + ShellQuote(target) + " " + ShellQuote(link), Appeared, linkWinPath);
+}
+
+bool PathExists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsDirectory(const std::string &path)
+{
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool MakeDirs(const std::string &path)
+{
+    for (size_t i = 3; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '\\') {
+            std::string part = path.substr(0, i);
+            if (!IsDirectory(part) && !CreateDirectoryA(part.c_str(), NULL))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool WriteTextFile(const std::string &path, const std::string &text)
+{
+    size_t cut = path.find_last_of('\\');
+    if (cut != std::string::npos && cut > 2)
+        MakeDirs(path.substr(0, cut));
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
+    CloseHandle(h);
+    return ok && written == text.size();
+}
+
+std::string ReadTextFile(const std::string &path)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                           OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return "";
+    std::string s;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, NULL) && got)
+        s.append(buf, got);
+    CloseHandle(h);
+    return s;
+}
+
+bool KeyExists(const std::string &path, HKEY root)
+{
+    HKEY h;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+bool CreateKey(const std::string &path, HKEY root)
+{
+    HKEY h;
+    if (RegCreateKeyExA(root, path.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+bool SetRawValue(const std::string &path, const std::string &name, DWORD type, const void *data, DWORD size,
+                 HKEY root)
+{
+    HKEY h;
+    if (RegCreateKeyExA(root, path.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL) != ERROR_SUCCESS)
+        return false;
+    LONG rc = RegSetValueExA(h, name.c_str(), 0, type, (const BYTE *)data, size);
+    RegCloseKey(h);
+    return rc == ERROR_SUCCESS;
+}
+
+bool SetStringValue(const std::string &path, const std::string &name, const std::string &value, HKEY root)
+{
+    return SetRawValue(path, name, REG_SZ, value.c_str(), (DWORD)value.size() + 1, root);
+}
+
+void DeleteKeyTree(const std::string &path, HKEY root)
+{
+    RegDeleteTreeA(root, path.c_str());
+    RegDeleteKeyA(root, path.c_str());
+}
+
+std::string Quote(const std::string &arg)
+{
+    return "\"" + arg + "\"";
+}
+
+RunResult RunProgram(const std::string &exe, const std::string &args, const std::string &curDir, DWORD timeoutMs)
+{
+    RunResult r = {false, 0, ""};
+    char outName[MAX_PATH];
+    char tempDir[MAX_PATH];
+    GetTempPathA(sizeof tempDir, tempDir);
+    GetTempFileNameA(tempDir, "zlv", 0, outName);
+
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    HANDLE out = CreateFileA(outName, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             OPEN_EXISTING, 0, NULL);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nul;
+    si.hStdOutput = out;
+    si.hStdError = nul;
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = Quote(exe) + (args.empty() ? "" : " " + args);
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    r.started = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL,
+                               curDir.empty() ? NULL : curDir.c_str(), &si, &pi) != 0;
+    CloseHandle(out);
+    CloseHandle(nul);
+    if (r.started) {
+        if (WaitForSingleObject(pi.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+            TerminateProcess(pi.hProcess, 0xDEAD);
+            WaitForSingleObject(pi.hProcess, 5000);
+            ADD_FAILURE() << exe << " did not end within " << timeoutMs << " ms";
+        }
+        GetExitCodeProcess(pi.hProcess, &r.exitCode);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    r.out = ReadTextFile(outName);
+    DeleteFileA(outName);
+    return r;
+}
+
+} // namespace zlvtest

@@ -1,0 +1,62 @@
+// testlib: fixtures shared by the tests. Real folders and registry keys in
+// the build's Wine prefix, namespaced and wiped before and after each case,
+// and running a program as a user would.
+#ifndef ZLV_TESTLIB_H
+#define ZLV_TESTLIB_H
+
+#include <windows.h>
+#include <string>
+
+namespace zlvtest {
+
+// Folder that holds the test programs, zlvuninst.exe and rdsetup.dll.
+std::string BinDir();
+
+// Unix path of a Windows path, through Wine's own mapping.
+std::string UnixPath(const std::string &winPath);
+
+// Runs a Unix command line (Wine starts it detached) and waits up to
+// timeoutMs for done() to hold. Returns whether it held.
+bool RunUnixUntil(const std::string &cmdline, bool (*done)(const std::string &), const std::string &arg,
+                  DWORD timeoutMs = 10000);
+
+// Test folders live below C:\zlvtests (and drive T:, the prefix's spare
+// drive). MakeTestFolder wipes C:\zlvtests\<name> and creates it empty.
+std::string MakeTestFolder(const std::string &name);
+// Removes a test folder and everything below it, links included (not what
+// they point to). Refuses paths outside the test areas.
+void WipeFolder(const std::string &winPath);
+// A Unix symbolic link, which Wine shows as a reparse point (0x410).
+bool MakeSymlink(const std::string &targetWinPath, const std::string &linkWinPath);
+
+bool PathExists(const std::string &path);
+bool IsDirectory(const std::string &path);
+bool MakeDirs(const std::string &path);           // every missing folder of the path
+bool WriteTextFile(const std::string &path, const std::string &text);  // folders made as needed
+std::string ReadTextFile(const std::string &path); // "" when absent
+
+// Registry under a root key (HKEY_LOCAL_MACHINE unless named).
+bool KeyExists(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
+bool CreateKey(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
+bool SetStringValue(const std::string &path, const std::string &name, const std::string &value,
+                    HKEY root = HKEY_LOCAL_MACHINE);
+// Raw value data, for values that are not terminated strings.
+bool SetRawValue(const std::string &path, const std::string &name, DWORD type, const void *data, DWORD size,
+                 HKEY root = HKEY_LOCAL_MACHINE);
+void DeleteKeyTree(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
+
+// A console program run to its end with standard output and error in files.
+struct RunResult {
+    bool started;
+    DWORD exitCode;
+    std::string out; // standard output as written, CR LF included
+};
+RunResult RunProgram(const std::string &exe, const std::string &args, const std::string &curDir,
+                     DWORD timeoutMs = 60000);
+
+// Windows quoting of one argument for a command line.
+std::string Quote(const std::string &arg);
+
+} // namespace zlvtest
+
+#endif
