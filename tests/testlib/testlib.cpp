@@ -59,16 +59,10 @@ static bool InTestArea(const std::string &p)
            (p.size() > 3 && _strnicmp(p.c_str(), "T:\\", 3) == 0);
 }
 
-static std::string ShellQuote(const std::string &s)
+// Wine splits a Unix program's command line by the Windows rules.
+static std::string ArgQuote(const std::string &s)
 {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
+    return "\"" + s + "\"";
 }
 
 static bool Gone(const std::string &p)
@@ -87,7 +81,7 @@ void WipeFolder(const std::string &winPath)
     // Through Unix rm: Wine cannot remove a symbolic link, and rm never follows one.
     std::string unixPath = UnixPath(winPath);
     ASSERT_FALSE(unixPath.empty()) << winPath;
-    EXPECT_TRUE(RunUnixUntil("/bin/rm -rf " + ShellQuote(unixPath), Gone, winPath)) << "could not wipe " << winPath;
+    EXPECT_TRUE(RunUnixUntil("/bin/rm -rf " + ArgQuote(unixPath), Gone, winPath)) << "could not wipe " << winPath;
 }
 
 std::string MakeTestFolder(const std::string &name)
@@ -111,7 +105,7 @@ bool MakeSymlink(const std::string &targetWinPath, const std::string &linkWinPat
     if (target.empty() || linkDir.empty())
         return false;
     std::string link = linkDir + "/" + linkWinPath.substr(cut + 1);
-    return RunUnixUntil("/bin/ln -s " + ShellQuote(target) + " " + ShellQuote(link), Appeared, linkWinPath);
+    return RunUnixUntil("/bin/ln -s " + ArgQuote(target) + " " + ArgQuote(link), Appeared, linkWinPath);
 }
 
 bool PathExists(const std::string &path)

@@ -1,0 +1,291 @@
+#include "harness.h"
+
+#include <cstring>
+
+namespace zlvharness {
+
+namespace {
+
+const int kIdInstallDir = 1001;
+const int kIdComponentList = 1000;
+const int kIdBoxText = 0xFFFF;
+const DWORD kPollMs = 20;
+const UINT kSendTimeoutMs = 5000;
+
+std::string Narrow(const WCHAR *w)
+{
+    char buf[2048];
+    int n = WideCharToMultiByte(CP_ACP, 0, w, -1, buf, sizeof buf, NULL, NULL);
+    return n > 0 ? std::string(buf) : std::string();
+}
+
+// Text of another process's window: WM_GETTEXT is marshalled across processes.
+std::string WindowText(HWND h)
+{
+    WCHAR w[1024] = {0};
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutW(h, WM_GETTEXT, 1024, (LPARAM)w, SMTO_ABORTIFHUNG, kSendTimeoutMs, &got))
+        return "";
+    return Narrow(w);
+}
+
+std::string ClassOf(HWND h)
+{
+    char c[64] = {0};
+    GetClassNameA(h, c, sizeof c);
+    return c;
+}
+
+struct Windows {
+    DWORD pid;
+    HWND main;
+    HWND dialog;
+    HWND box;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND h, LPARAM lp)
+{
+    Windows *w = (Windows *)lp;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid != w->pid)
+        return TRUE;
+    std::string cls = ClassOf(h);
+    if (cls == "Main")
+        w->main = h;
+    else if (cls == "#32770" && IsWindowVisible(h)) {
+        if (GetDlgItem(h, kIdComponentList))
+            w->dialog = h;
+        else if (GetDlgItem(h, kIdBoxText))
+            w->box = h;
+    }
+    return TRUE;
+}
+
+struct BoxChildren {
+    BoxView *view;
+};
+
+BOOL CALLBACK CollectBoxChild(HWND h, LPARAM lp)
+{
+    BoxView *v = (BoxView *)lp;
+    if (!IsWindowVisible(h))
+        return TRUE;
+    std::string cls = ClassOf(h);
+    LONG style = GetWindowLongA(h, GWL_STYLE);
+    if (_stricmp(cls.c_str(), "Button") == 0)
+        v->buttons.push_back(WindowText(h));
+    else if (_stricmp(cls.c_str(), "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+        DWORD_PTR icon = 0;
+        SendMessageTimeoutW(h, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &icon);
+        if (icon)
+            v->hasIcon = true;
+    }
+    return TRUE;
+}
+
+void ReadDialog(HWND dlg, HWND main, DialogView *v)
+{
+    v->seen = true;
+    v->caption = WindowText(dlg);
+    HWND edit = GetDlgItem(dlg, kIdInstallDir);
+    v->installDir = WindowText(edit);
+    v->installDirEnabled = IsWindowEnabled(edit) != 0;
+    v->ownedByMainWindow = main && GetWindow(dlg, GW_OWNER) == main;
+    HWND list = GetDlgItem(dlg, kIdComponentList);
+    DWORD_PTR count = 0;
+    SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &count);
+    for (DWORD_PTR i = 0; i < count && (LONG_PTR)count > 0; ++i) {
+        // The wide form: Wine marshals list-box text across processes only for it.
+        WCHAR w[1024] = {0};
+        DWORD_PTR len = 0;
+        SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &len);
+        if ((LONG_PTR)len < 0 || len >= 1024) {
+            v->items.push_back("<unreadable>");
+            continue;
+        }
+        DWORD_PTR got = 0;
+        SendMessageTimeoutW(list, LB_GETTEXT, i, (LPARAM)w, SMTO_ABORTIFHUNG, kSendTimeoutMs, &got);
+        v->items.push_back(Narrow(w));
+    }
+}
+
+void ReadBox(HWND box, HWND main, BoxView *v)
+{
+    v->seen = true;
+    v->caption = WindowText(box);
+    v->text = WindowText(GetDlgItem(box, kIdBoxText));
+    v->ownedByMainWindow = main && GetWindow(box, GW_OWNER) == main;
+    EnumChildWindows(box, CollectBoxChild, (LPARAM)v);
+}
+
+HWND FocusOf(HWND w)
+{
+    GUITHREADINFO gti;
+    memset(&gti, 0, sizeof gti);
+    gti.cbSize = sizeof gti;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(w, NULL), &gti))
+        return NULL;
+    return gti.hwndFocus;
+}
+
+bool WaitFor(bool (*cond)(HWND, HWND), HWND a, HWND b, DWORD ms)
+{
+    for (DWORD t = 0; t < ms; t += kPollMs) {
+        if (cond(a, b))
+            return true;
+        Sleep(kPollMs);
+    }
+    return cond(a, b);
+}
+
+bool FocusIs(HWND dlg, HWND want)
+{
+    return FocusOf(dlg) == want;
+}
+
+void Key(HWND target, WPARAM vk)
+{
+    PostMessageA(target, WM_KEYDOWN, vk, 1);
+    PostMessageA(target, WM_KEYUP, vk, (LPARAM)0xC0000001);
+}
+
+// Returns a problem, or "" when the action was delivered.
+std::string Act(HWND dlg, Action action)
+{
+    HWND ok = GetDlgItem(dlg, IDOK);
+    HWND list = GetDlgItem(dlg, kIdComponentList);
+    switch (action) {
+    case kPressOk:
+        PostMessageA(ok, BM_CLICK, 0, 0);
+        return "";
+    case kPressCancel:
+        PostMessageA(GetDlgItem(dlg, IDCANCEL), BM_CLICK, 0, 0);
+        return "";
+    case kPressEsc: {
+        HWND focus = FocusOf(dlg);
+        Key(focus ? focus : ok, VK_ESCAPE);
+        return "";
+    }
+    case kSystemClose:
+        PostMessageA(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return "";
+    case kEnterOnList:
+        // OK has the focus first; Tab passes Cancel, skips the disabled edit and the static.
+        if (!WaitFor(FocusIs, dlg, ok, 5000))
+            return "OK button did not have the focus first";
+        Key(ok, VK_TAB);
+        Key(ok, VK_TAB);
+        if (!WaitFor(FocusIs, dlg, list, 5000))
+            return "the list box did not get the focus by Tab";
+        Key(list, VK_RETURN);
+        return "";
+    case kLeaveOpen:
+        return "";
+    }
+    return "unknown action";
+}
+
+} // namespace
+
+Outcome RunUninstaller(const std::string &exe, const std::string &startDir, const std::string &args, Action action,
+                       DWORD timeoutMs, bool noStdout)
+{
+    Outcome o;
+    o.started = false;
+    o.ended = false;
+    o.exitCode = 0;
+    o.mainWindowSeen = false;
+    o.dialog.seen = false;
+    o.dialog.installDirEnabled = false;
+    o.dialog.ownedByMainWindow = false;
+    o.box.seen = false;
+    o.box.ownedByMainWindow = false;
+    o.box.hasIcon = false;
+
+    char tempDir[MAX_PATH];
+    char outName[MAX_PATH];
+    GetTempPathA(sizeof tempDir, tempDir);
+    GetTempFileNameA(tempDir, "zlo", 0, outName);
+
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    HANDLE out = INVALID_HANDLE_VALUE;
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    if (!noStdout) {
+        out = CreateFileA(outName, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+        si.hStdOutput = out;
+    }
+    PROCESS_INFORMATION pi;
+    memset(&pi, 0, sizeof pi);
+    std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    o.started = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL, startDir.c_str(), &si, &pi) != 0;
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    if (!o.started) {
+        o.problem = "could not start " + exe;
+        DeleteFileA(outName);
+        return o;
+    }
+
+    bool acted = false;
+    bool boxAnswered = false;
+    DWORD waited = 0;
+    for (;;) {
+        if (WaitForSingleObject(pi.hProcess, kPollMs) == WAIT_OBJECT_0) {
+            o.ended = true;
+            break;
+        }
+        waited += kPollMs;
+        if (waited >= timeoutMs)
+            break;
+        Windows w = {pi.dwProcessId, NULL, NULL, NULL};
+        EnumWindows(CollectTopLevel, (LPARAM)&w);
+        if (w.main && !o.mainWindowSeen) {
+            o.mainWindowSeen = true;
+            o.mainTitle = WindowText(w.main);
+        }
+        if (w.box && !boxAnswered) {
+            ReadBox(w.box, w.main, &o.box);
+            PostMessageA(GetDlgItem(w.box, IDOK), BM_CLICK, 0, 0);
+            boxAnswered = true;
+        }
+        if (w.dialog && !acted) {
+            ReadDialog(w.dialog, w.main, &o.dialog);
+            acted = true;
+            if (action == kLeaveOpen)
+                break;
+            std::string problem = Act(w.dialog, action);
+            if (!problem.empty()) {
+                o.problem = problem;
+                break;
+            }
+        }
+    }
+    if (!o.ended) {
+        if (o.problem.empty() && action != kLeaveOpen)
+            o.problem = "the program did not end in time";
+        TerminateProcess(pi.hProcess, 0xDEAD);
+        WaitForSingleObject(pi.hProcess, 10000);
+    }
+    GetExitCodeProcess(pi.hProcess, &o.exitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    HANDLE in = CreateFileA(outName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    if (in != INVALID_HANDLE_VALUE) {
+        char buf[4096];
+        DWORD got = 0;
+        while (ReadFile(in, buf, sizeof buf, &got, NULL) && got)
+            o.out.append(buf, got);
+        CloseHandle(in);
+    }
+    DeleteFileA(outName);
+    return o;
+}
+
+} // namespace zlvharness

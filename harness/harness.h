@@ -1,0 +1,64 @@
+// harness: runs zlvuninst.exe as a user would and reads what it shows.
+// Shared by the tests, the demo and the benchmark.
+//
+//   driver.cpp  RunUninstaller: start it in a start directory with standard
+//               output in a file, wait for its dialog or message box, read
+//               it, press a button or key, and collect the exit code.
+#ifndef ZLV_HARNESS_H
+#define ZLV_HARNESS_H
+
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace zlvharness {
+
+// What to do once the uninstall dialog is visible.
+enum Action {
+    kPressOk,      // click OK
+    kPressCancel,  // click Cancel
+    kPressEsc,     // the Esc key
+    kSystemClose,  // the Close command of the system menu (also the caption's close button)
+    kEnterOnList,  // Tab to the list box, then Enter
+    kLeaveOpen,    // read the dialog, then end the process from outside
+};
+
+struct DialogView {
+    bool seen;
+    std::string caption;
+    std::string installDir;          // text of the installation-directory field
+    bool installDirEnabled;
+    std::vector<std::string> items;  // list entries in displayed order
+    bool ownedByMainWindow;
+};
+
+struct BoxView {
+    bool seen;
+    std::string caption;
+    std::string text;
+    bool ownedByMainWindow;
+    bool hasIcon;
+    std::vector<std::string> buttons;
+};
+
+struct Outcome {
+    bool started;
+    bool ended;                  // ended by itself, before the time-out
+    DWORD exitCode;              // -1 reads as 0xFFFFFFFF
+    std::string out;             // standard output, as written
+    bool mainWindowSeen;
+    std::string mainTitle;
+    DialogView dialog;
+    BoxView box;                 // a message box, answered with its OK button
+    std::string problem;         // what went wrong in driving, if anything
+};
+
+// Starts exe with args in startDir, acts on what it shows and waits for its
+// end. Standard output goes to a file unless noStdout, in which case the
+// program is started with no standard handles at all.
+Outcome RunUninstaller(const std::string &exe, const std::string &startDir, const std::string &args, Action action,
+                       DWORD timeoutMs = 120000, bool noStdout = false);
+
+} // namespace zlvharness
+
+#endif
