@@ -4,6 +4,8 @@
 //   driver.cpp  RunUninstaller: start it in a start directory with standard
 //               output in a file, wait for its dialog or message box, read
 //               it, press a button or key, and collect the exit code.
+//   layout.cpp  LayOutInstallation: the files, folders and registry keys of
+//               an installation as a zlsetup.inf describes it.
 #ifndef ZLV_HARNESS_H
 #define ZLV_HARNESS_H
 
@@ -58,6 +60,31 @@ struct Outcome {
 // program is started with no standard handles at all.
 Outcome RunUninstaller(const std::string &exe, const std::string &startDir, const std::string &args, Action action,
                        DWORD timeoutMs = 120000, bool noStdout = false);
+
+struct LayoutOptions {
+    std::string installDir;            // becomes "ZLV Path"
+    std::vector<std::string> skipKeys; // component keys left out: those components are not installed
+    bool filesOfSkipped;               // lay out the files of left-out components all the same
+    bool traceFile;                    // create zlvtrace.trc in the installation directory
+};
+
+struct Installation {
+    bool ok;
+    std::string problem;
+    std::string productKey;              // registry path below HKEY_LOCAL_MACHINE
+    std::vector<std::string> files;      // every file created, in walk order
+    std::vector<std::string> keys;       // every key created, product key first
+    std::vector<std::string> components; // "name - description" of installed components
+};
+
+// Loads infPath through rdsetup.dll and creates what it describes. Files
+// named in the Windows or system directory are created only where no file
+// of that name exists, so a real system file is never overwritten; the
+// protected shared libraries are never created there.
+Installation LayOutInstallation(const std::string &infPath, const LayoutOptions &options);
+
+// Removes what LayOutInstallation created that is still there.
+void RemoveInstallation(const Installation &inst);
 
 } // namespace zlvharness
 

@@ -1,0 +1,166 @@
+#include "harness.h"
+
+#include "setupinfo.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zlvharness {
+
+namespace {
+
+bool IsDir(const std::string &p)
+{
+    DWORD a = GetFileAttributesA(p.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool MakeParents(const std::string &file)
+{
+    for (size_t i = 3; i < file.size(); ++i) {
+        if (file[i] != '\\')
+            continue;
+        std::string part = file.substr(0, i);
+        if (!IsDir(part) && !CreateDirectoryA(part.c_str(), NULL))
+            return false;
+    }
+    return true;
+}
+
+bool CreateTextFile(const std::string &path, const std::string &text)
+{
+    if (!MakeParents(path))
+        return false;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
+    CloseHandle(h);
+    return ok && written == text.size();
+}
+
+bool CreateRegKey(const std::string &path)
+{
+    HKEY h;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+bool IsProtected(const char *name)
+{
+    return !_stricmp(name, "odbcjt32.dll") || !_stricmp(name, "msvcrt.dll") || !_stricmp(name, "mfc40.dll");
+}
+
+} // namespace
+
+Installation LayOutInstallation(const std::string &infPath, const LayoutOptions &options)
+{
+    Installation inst;
+    inst.ok = false;
+    if (InfOpen(infPath.c_str()) == INF_OPEN_FAILED) {
+        inst.problem = "cannot load " + infPath;
+        return inst;
+    }
+    char productKey[INF_CB_PRODUCT_KEY];
+    InfGetProductKey(productKey);
+    inst.productKey = productKey[0] ? productKey + 1 : "";
+
+    std::string installation = inst.productKey + "\\Installation";
+    HKEY h;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, installation.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL) !=
+        ERROR_SUCCESS) {
+        inst.problem = "cannot create " + installation;
+        return inst;
+    }
+    RegSetValueExA(h, "ZLV Path", 0, REG_SZ, (const BYTE *)options.installDir.c_str(),
+                   (DWORD)options.installDir.size() + 1);
+    RegCloseKey(h);
+    inst.keys.push_back(inst.productKey);
+    inst.keys.push_back(installation);
+
+    char windowsDir[MAX_PATH], systemDir[MAX_PATH];
+    GetWindowsDirectoryA(windowsDir, sizeof windowsDir);
+    GetSystemDirectoryA(systemDir, sizeof systemDir);
+
+    InfRewind();
+    while (InfNextGroup()) {
+        while (InfNextComponent()) {
+            char key[INF_CB_COMPONENT_KEY], name[INF_CB_NAME], desc[INF_CB_DESCRIPTION];
+            InfGetComponentKey(key);
+            InfGetComponentName(name);
+            InfGetComponentDescription(desc);
+            bool skipped = std::find(options.skipKeys.begin(), options.skipKeys.end(), key) != options.skipKeys.end();
+            if (!skipped) {
+                std::string k = inst.productKey + key;
+                if (!CreateRegKey(k)) {
+                    inst.problem = "cannot create key " + k;
+                    return inst;
+                }
+                if (std::find(inst.keys.begin(), inst.keys.end(), k) == inst.keys.end())
+                    inst.keys.push_back(k);
+                inst.components.push_back(std::string(name) + " - " + desc);
+            }
+            if (skipped && !options.filesOfSkipped)
+                continue;
+            while (InfNextFile()) {
+                char dir[INF_CB_FILE_DIR], file[INF_CB_FILE_NAME];
+                InfGetFileDirectory(dir);
+                InfGetFileName(file);
+                std::string path;
+                bool system = false;
+                if (!strcmp(dir, "WINDIR")) {
+                    path = std::string(windowsDir) + "\\" + file;
+                    system = true;
+                } else if (!strcmp(dir, "WINSYSDIR")) {
+                    if (IsProtected(file))
+                        continue;
+                    path = std::string(systemDir) + "\\" + file;
+                    system = true;
+                } else {
+                    path = options.installDir + "\\" + dir + "\\" + file;
+                }
+                if (std::find(inst.files.begin(), inst.files.end(), path) != inst.files.end())
+                    continue;
+                if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                    if (system)
+                        continue; // never overwrite a file of the system
+                    inst.problem = "already there: " + path;
+                    return inst;
+                }
+                if (!CreateTextFile(path, "Zelvane sample file " + std::string(file) + "\r\n")) {
+                    inst.problem = "cannot create " + path;
+                    return inst;
+                }
+                inst.files.push_back(path);
+            }
+        }
+    }
+    if (options.traceFile) {
+        std::string trace = options.installDir + "\\zlvtrace.trc";
+        if (!CreateTextFile(trace, "trace\r\n")) {
+            inst.problem = "cannot create " + trace;
+            return inst;
+        }
+        inst.files.push_back(trace);
+    }
+    inst.ok = true;
+    return inst;
+}
+
+void RemoveInstallation(const Installation &inst)
+{
+    for (const std::string &f : inst.files) {
+        SetFileAttributesA(f.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(f.c_str());
+    }
+    if (!inst.productKey.empty())
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, inst.productKey.c_str());
+    if (!inst.productKey.empty())
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, inst.productKey.c_str());
+}
+
+} // namespace zlvharness
