@@ -1,22 +1,172 @@
-// Placeholder exports until the library lands.
+#include "infmodel.h"
+
 #include <string.h>
-#include "setupinfo.h"
-extern "C" {
-int InfOpen(const char *) { return INF_OPEN_FAILED; }
-void InfRewind(void) {}
-int InfNextGroup(void) { return 0; }
-void InfGetComponentName(char *p) { *p = 0; }
-void InfGetProductKey(char *p) { *p = 0; }
-int InfNextComponent(void) { return 0; }
-void InfGetComponentDescription(char *p) { *p = 0; }
-int InfNextControl(void) { return 0; }
-void InfGetControlPath(char *p) { *p = 0; }
-int InfNextLibrary(void) { return 0; }
-void InfGetLibraryPath(char *p) { *p = 0; }
-int InfNextFile(void) { return 0; }
-void InfGetFileDirectory(char *p) { *p = 0; }
-void InfGetFileName(char *p) { *p = 0; }
-void InfGetComponentKey(char *p) { *p = 0; }
-void InfSetComponentMark(int) {}
-int InfGetComponentMark(void) { return 0; }
+
+static InfModel g_Model;
+
+/* The cursor: at each level the number of items passed. The current item is
+ * the last one passed; there is none at 0 (before the first) nor at
+ * count + 1 (after the last). Moving a level resets the levels below it. */
+static size_t g_nGroup;
+static size_t g_nComponent;
+static size_t g_nControl;
+static size_t g_nLibrary;
+static size_t g_nFile;
+
+static int Advance(size_t *pnPassed, size_t nCount)
+{
+    if (*pnPassed <= nCount)
+        ++*pnPassed;
+    return *pnPassed <= nCount;
 }
+
+template <typename T> static T *Current(std::vector<T> &items, size_t nPassed)
+{
+    return nPassed >= 1 && nPassed <= items.size() ? &items[nPassed - 1] : NULL;
+}
+
+static InfGroup *CurrentGroup(void)
+{
+    return Current(g_Model.groups, g_nGroup);
+}
+
+static InfComponent *CurrentComponent(void)
+{
+    InfGroup *pGroup = CurrentGroup();
+    return pGroup ? Current(pGroup->components, g_nComponent) : NULL;
+}
+
+static void ResetEntryCursors(void)
+{
+    g_nControl = 0;
+    g_nLibrary = 0;
+    g_nFile = 0;
+}
+
+/* Model values are held in buffers of the getters' sizes, so they always
+ * fit; "" stands for no current item. */
+static void GiveString(char *pszDest, size_t cbDest, const char *pszSrc)
+{
+    size_t cch = strlen(pszSrc);
+    if (cch >= cbDest)
+        cch = 0;
+    memcpy(pszDest, pszSrc, cch);
+    pszDest[cch] = '\0';
+}
+
+extern "C" {
+
+int InfOpen(const char *pszPath)
+{
+    // A file that is not loadable leaves the model empty, not the previous one.
+    BOOL fLoaded = InfLoadModel(pszPath, &g_Model, NULL);
+    InfRewind();
+    return fLoaded ? 0 : INF_OPEN_FAILED;
+}
+
+void InfRewind(void)
+{
+    g_nGroup = 0;
+    g_nComponent = 0;
+    ResetEntryCursors();
+}
+
+int InfNextGroup(void)
+{
+    int fMoved = Advance(&g_nGroup, g_Model.groups.size());
+    g_nComponent = 0;
+    ResetEntryCursors();
+    return fMoved;
+}
+
+int InfNextComponent(void)
+{
+    InfGroup *pGroup = CurrentGroup();
+    int fMoved = pGroup ? Advance(&g_nComponent, pGroup->components.size()) : 0;
+    ResetEntryCursors();
+    return fMoved;
+}
+
+int InfNextControl(void)
+{
+    InfComponent *pComponent = CurrentComponent();
+    return pComponent ? Advance(&g_nControl, pComponent->controls.size()) : 0;
+}
+
+int InfNextLibrary(void)
+{
+    InfComponent *pComponent = CurrentComponent();
+    return pComponent ? Advance(&g_nLibrary, pComponent->libraries.size()) : 0;
+}
+
+int InfNextFile(void)
+{
+    InfComponent *pComponent = CurrentComponent();
+    return pComponent ? Advance(&g_nFile, pComponent->files.size()) : 0;
+}
+
+void InfGetProductKey(char *pszKey)
+{
+    GiveString(pszKey, INF_CB_PRODUCT_KEY, g_Model.szProductKey);
+}
+
+void InfGetComponentKey(char *pszKey)
+{
+    InfComponent *pComponent = CurrentComponent();
+    GiveString(pszKey, INF_CB_COMPONENT_KEY, pComponent ? pComponent->szKey : "");
+}
+
+void InfGetComponentName(char *pszName)
+{
+    InfComponent *pComponent = CurrentComponent();
+    GiveString(pszName, INF_CB_NAME, pComponent ? pComponent->szName : "");
+}
+
+void InfGetComponentDescription(char *pszDesc)
+{
+    InfComponent *pComponent = CurrentComponent();
+    GiveString(pszDesc, INF_CB_DESCRIPTION, pComponent ? pComponent->szDescription : "");
+}
+
+void InfGetControlPath(char *pszPath)
+{
+    InfComponent *pComponent = CurrentComponent();
+    InfPathEntry *pEntry = pComponent ? Current(pComponent->controls, g_nControl) : NULL;
+    GiveString(pszPath, INF_CB_CONTROL_PATH, pEntry ? pEntry->szPath : "");
+}
+
+void InfGetLibraryPath(char *pszPath)
+{
+    InfComponent *pComponent = CurrentComponent();
+    InfPathEntry *pEntry = pComponent ? Current(pComponent->libraries, g_nLibrary) : NULL;
+    GiveString(pszPath, INF_CB_LIBRARY_PATH, pEntry ? pEntry->szPath : "");
+}
+
+void InfGetFileDirectory(char *pszDir)
+{
+    InfComponent *pComponent = CurrentComponent();
+    InfFileEntry *pEntry = pComponent ? Current(pComponent->files, g_nFile) : NULL;
+    GiveString(pszDir, INF_CB_FILE_DIR, pEntry ? pEntry->szDirectory : "");
+}
+
+void InfGetFileName(char *pszName)
+{
+    InfComponent *pComponent = CurrentComponent();
+    InfFileEntry *pEntry = pComponent ? Current(pComponent->files, g_nFile) : NULL;
+    GiveString(pszName, INF_CB_FILE_NAME, pEntry ? pEntry->szName : "");
+}
+
+void InfSetComponentMark(int nMark)
+{
+    InfComponent *pComponent = CurrentComponent();
+    if (pComponent)
+        pComponent->nMark = nMark;
+}
+
+int InfGetComponentMark(void)
+{
+    InfComponent *pComponent = CurrentComponent();
+    return pComponent ? pComponent->nMark : 0;
+}
+
+} // extern "C"
