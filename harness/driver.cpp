@@ -202,6 +202,12 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
     o.box.seen = false;
     o.box.ownedByMainWindow = false;
     o.box.hasIcon = false;
+    o.dialogShownMs = -1;
+    o.actionToExitMs = -1;
+    LARGE_INTEGER freq, t0, tAct, tEnd;
+    QueryPerformanceFrequency(&freq);
+    QueryPerformanceCounter(&t0);
+    tAct = t0;
 
     char tempDir[MAX_PATH];
     char outName[MAX_PATH];
@@ -238,6 +244,9 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
     for (;;) {
         if (WaitForSingleObject(pi.hProcess, kPollMs) == WAIT_OBJECT_0) {
             o.ended = true;
+            QueryPerformanceCounter(&tEnd);
+            if (acted)
+                o.actionToExitMs = (tEnd.QuadPart - tAct.QuadPart) * 1000.0 / freq.QuadPart;
             break;
         }
         waited += kPollMs;
@@ -255,8 +264,11 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
             boxAnswered = true;
         }
         if (w.dialog && !acted) {
+            QueryPerformanceCounter(&tAct);
+            o.dialogShownMs = (tAct.QuadPart - t0.QuadPart) * 1000.0 / freq.QuadPart;
             ReadDialog(w.dialog, w.main, &o.dialog);
             acted = true;
+            QueryPerformanceCounter(&tAct);
             if (action == kLeaveOpen)
                 break;
             std::string problem = Act(w.dialog, action);

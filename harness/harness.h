@@ -53,6 +53,8 @@ struct Outcome {
     DialogView dialog;
     BoxView box;                 // a message box, answered with its OK button
     std::string problem;         // what went wrong in driving, if anything
+    double dialogShownMs;        // from the start to the dialog seen visible
+    double actionToExitMs;       // from the button or key to the process's end
 };
 
 // Starts exe with args in startDir, acts on what it shows and waits for its
