@@ -70,6 +70,26 @@ struct LayoutOptions {
     bool traceFile;                    // create zlvtrace.trc in the installation directory
 };
 
+// A file entry of the setup information, as the layout found it.
+struct FileEntry {
+    std::string component;  // its name
+    bool installed;         // its component's key was created
+    std::string directory;  // destination keyword as written
+    std::string name;
+    std::string path;       // where the layout put it ("" for a protected library)
+    bool created;           // the layout created the file (not a file of the system's)
+    bool protectedLibrary;  // a shared system library the layout never touches
+};
+
+// A control or library entry (relative to the installation directory).
+struct RegistrationEntry {
+    std::string component;
+    bool installed;
+    bool library;           // a Library entry, else a Control entry
+    std::string relPath;
+    std::string path;
+};
+
 struct Installation {
     bool ok;
     std::string problem;
@@ -77,6 +97,8 @@ struct Installation {
     std::vector<std::string> files;      // every file created, in walk order
     std::vector<std::string> keys;       // every key created, product key first
     std::vector<std::string> components; // "name - description" of installed components
+    std::vector<FileEntry> fileEntries;  // every file entry, in walk order
+    std::vector<RegistrationEntry> registrations; // every control and library entry
 };
 
 // Loads infPath through rdsetup.dll and creates what it describes. Files

@@ -104,38 +104,53 @@ Installation LayOutInstallation(const std::string &infPath, const LayoutOptions 
                     inst.keys.push_back(k);
                 inst.components.push_back(std::string(name) + " - " + desc);
             }
+            std::string component = name;
+            for (int library = 0; library < 2; ++library) {
+                while (library ? InfNextLibrary() : InfNextControl()) {
+                    char rel[INF_CB_CONTROL_PATH];
+                    if (library)
+                        InfGetLibraryPath(rel);
+                    else
+                        InfGetControlPath(rel);
+                    RegistrationEntry r = {component, !skipped, library != 0, rel, options.installDir + "\\" + rel};
+                    inst.registrations.push_back(r);
+                }
+            }
             if (skipped && !options.filesOfSkipped)
                 continue;
             while (InfNextFile()) {
                 char dir[INF_CB_FILE_DIR], file[INF_CB_FILE_NAME];
                 InfGetFileDirectory(dir);
                 InfGetFileName(file);
-                std::string path;
+                FileEntry e = {component, !skipped, dir, file, "", false, false};
                 bool system = false;
                 if (!strcmp(dir, "WINDIR")) {
-                    path = std::string(windowsDir) + "\\" + file;
+                    e.path = std::string(windowsDir) + "\\" + file;
                     system = true;
                 } else if (!strcmp(dir, "WINSYSDIR")) {
-                    if (IsProtected(file))
-                        continue;
-                    path = std::string(systemDir) + "\\" + file;
+                    e.path = std::string(systemDir) + "\\" + file;
+                    e.protectedLibrary = IsProtected(file);
                     system = true;
                 } else {
-                    path = options.installDir + "\\" + dir + "\\" + file;
+                    e.path = options.installDir + "\\" + dir + "\\" + file;
                 }
-                if (std::find(inst.files.begin(), inst.files.end(), path) != inst.files.end())
-                    continue;
-                if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                    if (system)
-                        continue; // never overwrite a file of the system
-                    inst.problem = "already there: " + path;
-                    return inst;
+                bool known = std::find(inst.files.begin(), inst.files.end(), e.path) != inst.files.end();
+                if (!known && !e.protectedLibrary) {
+                    if (GetFileAttributesA(e.path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                        if (!system) {
+                            inst.problem = "already there: " + e.path;
+                            return inst;
+                        }
+                        // never overwrite a file of the system
+                    } else if (!CreateTextFile(e.path, "Zelvane sample file " + std::string(file) + "\r\n")) {
+                        inst.problem = "cannot create " + e.path;
+                        return inst;
+                    } else {
+                        e.created = true;
+                        inst.files.push_back(e.path);
+                    }
                 }
-                if (!CreateTextFile(path, "Zelvane sample file " + std::string(file) + "\r\n")) {
-                    inst.problem = "cannot create " + path;
-                    return inst;
-                }
-                inst.files.push_back(path);
+                inst.fileEntries.push_back(e);
             }
         }
     }
