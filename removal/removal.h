@@ -7,6 +7,7 @@
  *   subdirs.cpp     RemoveSubdirectories, RemoveChildDirectory
  *   registry.cpp    DeleteRegistryTree
  *   trace.cpp       WriteTraceLine
+ *   paths.cpp       forming and checking the paths the stages act on
  *
  * The stages read g_szStartDir and g_szInstallDir (shell.h) and the installed
  * marks held by the setup-information library (setupinfo.h).
@@ -18,6 +19,71 @@
 
 /* The product's registry tree under HKEY_LOCAL_MACHINE. */
 #define PRODUCT_REGISTRY_KEY "Software\\Korvath\\Zelvane 1.0"
+
+/* Buffer sizes, terminator included. */
+#define CB_FILE_PATH    260 /* a file to unregister or delete */
+#define CB_TOOL_PATH    256 /* the registration tool */
+#define CB_COMMAND_LINE 256 /* the registration tool's command line */
+#define CB_DIR_PATH     256 /* a directory the subdirectory removal walks */
+#define CB_CHILD_PATH   260 /* a subdirectory it removes */
+#define CB_KEY_PATH     512 /* a registry key path */
+
+#define EXCLUDED_CONTROL    "ZLVRMWRK\\bin\\VSVIEW32.ocx"
+#define UNREGISTER_OPTIONS  " /u /s "
+#define TRACE_FILE_NAME     "\\zlvtrace.trc"
+
+/* paths.cpp
+ *
+ * What the stages do with an entry, and why one is passed over. The stages
+ * act only on ENTRY_ACT and call these very functions, so a checker can
+ * report the same decisions. They change nothing; they read the file
+ * system and the system's directories at most. */
+typedef enum {
+    ENTRY_ACT = 0,        /* the entry is acted on */
+    ENTRY_EXCLUDED,       /* the control that keeps its registration */
+    ENTRY_PROTECTED,      /* a shared system library in the system directory */
+    ENTRY_TOO_LONG,       /* a path or command line does not fit its buffer */
+    ENTRY_OUTSIDE,        /* climbs out of its directory: "..", a colon, a device */
+    ENTRY_REPARSE_POINT,  /* a junction or directory link among the folders on the way */
+    ENTRY_NO_SYSTEM_DIR,  /* the Windows or the system directory cannot be read */
+    ENTRY_QUOTE,          /* a double quote would break out of the command line's quoting */
+    ENTRY_VOLUME_ROOT,    /* sweep: the directory is the root of a volume */
+    ENTRY_SYSTEM_FOLDER   /* sweep: the Windows or system directory, or a folder holding one */
+} ENTRY_VERDICT;
+
+/* A short English phrase for a verdict, for reports. */
+const char *DescribeVerdict(ENTRY_VERDICT verdict);
+
+/* The excluded control, by exact comparison. */
+BOOL IsExcludedControl(const char *pszControlPath);
+/* One of the protected system libraries: the final component with the
+ * trailing dots and blanks that Windows drops, in any letter case. */
+BOOL IsProtectedLibrary(const char *pszFileName);
+
+/* pszPath must be pszBase followed by the rest. ENTRY_ACT when the rest has
+ * no colon and no ".." component (nor one the platform turns into ".."),
+ * the canonical form lies below the canonical base, and no existing folder
+ * between the two is a reparse point. */
+ENTRY_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath);
+
+/* The file an entry deletes: pszPath gets the path by the destination table
+ * (Windows directory, system directory or installation subdirectory). */
+ENTRY_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDirectory, const char *pszFileName,
+                                  char pszPath[CB_FILE_PATH]);
+
+/* The file a control (fControl) or library entry unregisters: the
+ * installation directory, a backslash, the entry path. */
+ENTRY_VERDICT FormRegistrationPath(const char *pszInstallDir, const char *pszEntryPath, BOOL fControl,
+                                   char pszPath[CB_FILE_PATH]);
+
+/* The registration tool in the start directory and its command line:
+ * "<tool path>" <options> "<full path>". */
+ENTRY_VERDICT FormUnregisterCommand(const char *pszStartDir, const char *pszFullPath, const char *pszOptions,
+                                    char pszToolPath[CB_TOOL_PATH], char pszCommandLine[CB_COMMAND_LINE]);
+
+/* Whether the subdirectory removal may sweep pszDir: not the root of a
+ * volume, not the Windows or system directory nor a folder holding one. */
+ENTRY_VERDICT CheckSweepRoot(const char *pszDir);
 
 /* sequence.cpp */
 void RunUninstall(HWND hDlg);

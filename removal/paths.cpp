@@ -1,0 +1,354 @@
+#include "removal.h"
+
+#include "shell.h"
+
+#include <string.h>
+
+// Shared libraries other programs load from the system directory.
+static const char *const s_rgszProtected[] = {"odbcjt32.dll", "msvcrt.dll", "mfc40.dll"};
+
+const char *DescribeVerdict(ENTRY_VERDICT verdict)
+{
+    switch (verdict) {
+    case ENTRY_ACT:
+        return "acted on";
+    case ENTRY_EXCLUDED:
+        return "excluded control";
+    case ENTRY_PROTECTED:
+        return "protected system library";
+    case ENTRY_TOO_LONG:
+        return "too long";
+    case ENTRY_OUTSIDE:
+        return "outside its directory";
+    case ENTRY_REPARSE_POINT:
+        return "reparse point on the way";
+    case ENTRY_NO_SYSTEM_DIR:
+        return "Windows or system directory unreadable";
+    case ENTRY_QUOTE:
+        return "breaks the command line's quoting";
+    case ENTRY_VOLUME_ROOT:
+        return "root of a volume";
+    case ENTRY_SYSTEM_FOLDER:
+        return "Windows or system folder";
+    }
+    return "unknown";
+}
+
+static BOOL IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// File names differ in ASCII letter case only as far as these checks need.
+static BOOL EqualNoCase(const char *a, const char *b, size_t cch)
+{
+    for (size_t i = 0; i < cch; ++i) {
+        char ca = a[i], cb = b[i];
+        if (ca >= 'a' && ca <= 'z')
+            ca = (char)(ca - 'a' + 'A');
+        if (cb >= 'a' && cb <= 'z')
+            cb = (char)(cb - 'a' + 'A');
+        if (ca != cb)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL IsExcludedControl(const char *pszControlPath)
+{
+    return strcmp(pszControlPath, EXCLUDED_CONTROL) == 0;
+}
+
+BOOL IsProtectedLibrary(const char *pszFileName)
+{
+    const char *name = pszFileName;
+    for (const char *p = pszFileName; *p; ++p) {
+        if (IsSeparator(*p))
+            name = p + 1;
+    }
+    size_t cch = strlen(name);
+    // Windows drops trailing dots and blanks: "msvcrt.dll. " opens msvcrt.dll.
+    while (cch > 0 && (name[cch - 1] == '.' || name[cch - 1] == ' '))
+        --cch;
+    for (const char *prot : s_rgszProtected) {
+        if (strlen(prot) == cch && EqualNoCase(name, prot, cch))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// Dots and blanks only, with two dots or more: Windows strips the trailing
+// ones, so "...", ". ." and ".. " all climb like "..".
+static BOOL IsDotsComponent(const char *p, size_t cch)
+{
+    size_t dots = 0;
+    for (size_t i = 0; i < cch; ++i) {
+        if (p[i] == '.')
+            ++dots;
+        else if (p[i] != ' ')
+            return FALSE;
+    }
+    return dots >= 2;
+}
+
+// A colon names a drive or a stream; ".." climbs out.
+static BOOL ClimbsOut(const char *pszRest)
+{
+    if (strchr(pszRest, ':'))
+        return TRUE;
+    for (const char *p = pszRest; *p;) {
+        size_t cch = strcspn(p, "\\/");
+        if (IsDotsComponent(p, cch))
+            return TRUE;
+        p += cch;
+        if (*p)
+            ++p;
+    }
+    return FALSE;
+}
+
+static ENTRY_VERDICT Canonical(const char *pszPath, char pszOut[MAX_PATH])
+{
+    DWORD n = GetFullPathNameA(pszPath, MAX_PATH, pszOut, NULL);
+    if (n >= MAX_PATH)
+        return ENTRY_TOO_LONG;
+    // No canonical form: nothing shows the path to stay inside.
+    if (n == 0)
+        return ENTRY_OUTSIDE;
+    return ENTRY_ACT;
+}
+
+// Length of pszBase without its trailing separators, so "C:\" and "C:"
+// both end where a child's separator begins.
+static size_t BaseLength(const char *pszBase)
+{
+    size_t cch = strlen(pszBase);
+    while (cch > 0 && pszBase[cch - 1] == '\\')
+        --cch;
+    return cch;
+}
+
+// The same folder spelled alike, trailing separators aside.
+static BOOL IsSameFolderText(const char *a, const char *b)
+{
+    size_t cch = BaseLength(a);
+    return BaseLength(b) == cch && EqualNoCase(a, b, cch);
+}
+
+// pszPath is pszBase itself (when fOrSame) or lies below it; both canonical.
+static BOOL IsWithin(const char *pszBase, const char *pszPath, BOOL fOrSame)
+{
+    size_t cch = BaseLength(pszBase);
+    if (strlen(pszPath) < cch || !EqualNoCase(pszPath, pszBase, cch))
+        return FALSE;
+    const char *rest = pszPath + cch;
+    while (fOrSame && *rest == '\\')
+        ++rest;
+    if (*rest == '\0')
+        return fOrSame;
+    return rest[0] == '\\' && rest[1] != '\0';
+}
+
+ENTRY_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath)
+{
+    char szBase[MAX_PATH];
+    char szPath[MAX_PATH];
+    ENTRY_VERDICT verdict;
+    size_t cchBase = strlen(pszBase);
+
+    if (strncmp(pszPath, pszBase, cchBase) != 0 || ClimbsOut(pszPath + cchBase))
+        return ENTRY_OUTSIDE;
+    if ((verdict = Canonical(pszBase, szBase)) != ENTRY_ACT || (verdict = Canonical(pszPath, szPath)) != ENTRY_ACT)
+        return verdict;
+    // Device names ("CON", "nul.txt") come back as \\.\CON and fail here.
+    if (!IsWithin(szBase, szPath, FALSE))
+        return ENTRY_OUTSIDE;
+
+    // A junction or link swapped in on the way leads out of the base. Only
+    // the folders that exist can be one; the file itself is not a folder.
+    for (size_t i = BaseLength(szBase) + 1; szPath[i] != '\0'; ++i) {
+        if (szPath[i] != '\\')
+            continue;
+        szPath[i] = '\0';
+        DWORD attr = GetFileAttributesA(szPath);
+        szPath[i] = '\\';
+        if (attr == INVALID_FILE_ATTRIBUTES)
+            break;
+        if (attr & FILE_ATTRIBUTE_REPARSE_POINT)
+            return ENTRY_REPARSE_POINT;
+    }
+    return ENTRY_ACT;
+}
+
+static ENTRY_VERDICT ReadSystemFolder(BOOL fSystem, char pszOut[CB_FILE_PATH])
+{
+    UINT n = fSystem ? GetSystemDirectoryA(pszOut, CB_FILE_PATH) : GetWindowsDirectoryA(pszOut, CB_FILE_PATH);
+    // Left empty, the path would name the file in the root of the current drive.
+    if (n == 0 || n >= CB_FILE_PATH) {
+        pszOut[0] = '\0';
+        return ENTRY_NO_SYSTEM_DIR;
+    }
+    return ENTRY_ACT;
+}
+
+// The folder as the file system resolves it (links, short names, letter
+// case) when it exists, else its canonical form; without "\\?\".
+static ENTRY_VERDICT ResolveFolder(const char *pszDir, char pszOut[MAX_PATH])
+{
+    char szCanon[MAX_PATH];
+    char szFinal[MAX_PATH + 8];
+    ENTRY_VERDICT verdict = Canonical(pszDir, szCanon);
+
+    if (verdict != ENTRY_ACT)
+        return verdict;
+    HANDLE h = CreateFileA(szCanon, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return JoinStrings(pszOut, MAX_PATH, szCanon, NULL) ? ENTRY_ACT : ENTRY_TOO_LONG;
+    DWORD n = GetFinalPathNameByHandleA(h, szFinal, sizeof szFinal, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    if (n >= sizeof szFinal)
+        return ENTRY_TOO_LONG;
+    if (n == 0)
+        return JoinStrings(pszOut, MAX_PATH, szCanon, NULL) ? ENTRY_ACT : ENTRY_TOO_LONG;
+    BOOL fits;
+    if (strncmp(szFinal, "\\\\?\\UNC\\", 8) == 0)
+        fits = JoinStrings(pszOut, MAX_PATH, "\\\\", szFinal + 8, NULL);
+    else if (strncmp(szFinal, "\\\\?\\", 4) == 0)
+        fits = JoinStrings(pszOut, MAX_PATH, szFinal + 4, NULL);
+    else
+        fits = JoinStrings(pszOut, MAX_PATH, szFinal, NULL);
+    return fits ? ENTRY_ACT : ENTRY_TOO_LONG;
+}
+
+// The protected libraries stay in the system directory whatever route an
+// entry takes there ("WINDIR" with "system32\msvcrt.dll", an installation
+// directory inside the system directory).
+static ENTRY_VERDICT CheckProtectedInSystemDir(const char *pszPath)
+{
+    char szSystem[CB_FILE_PATH];
+    char szSystemResolved[MAX_PATH];
+    char szParent[MAX_PATH];
+    char szParentResolved[MAX_PATH];
+    ENTRY_VERDICT verdict;
+
+    if (!IsProtectedLibrary(pszPath))
+        return ENTRY_ACT;
+    if ((verdict = ReadSystemFolder(TRUE, szSystem)) != ENTRY_ACT ||
+        (verdict = ResolveFolder(szSystem, szSystemResolved)) != ENTRY_ACT ||
+        (verdict = Canonical(pszPath, szParent)) != ENTRY_ACT)
+        return verdict;
+    char *cut = strrchr(szParent, '\\');
+    if (!cut)
+        return ENTRY_ACT;
+    cut[cut == szParent + 2 ? 1 : 0] = '\0'; // keep the root's backslash: "C:\"
+    if ((verdict = ResolveFolder(szParent, szParentResolved)) != ENTRY_ACT)
+        return verdict;
+    return IsSameFolderText(szParentResolved, szSystemResolved) ? ENTRY_PROTECTED : ENTRY_ACT;
+}
+
+ENTRY_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDirectory, const char *pszFileName,
+                                  char pszPath[CB_FILE_PATH])
+{
+    char szBase[CB_FILE_PATH];
+    ENTRY_VERDICT verdict;
+    BOOL fits;
+
+    pszPath[0] = '\0';
+    if (strcmp(pszDirectory, "WINDIR") == 0) {
+        if ((verdict = ReadSystemFolder(FALSE, szBase)) != ENTRY_ACT)
+            return verdict;
+        fits = JoinStrings(pszPath, CB_FILE_PATH, szBase, "\\", pszFileName, NULL);
+    } else if (strcmp(pszDirectory, "WINSYSDIR") == 0) {
+        // Tested on the name, before the system directory is read.
+        if (IsProtectedLibrary(pszFileName))
+            return ENTRY_PROTECTED;
+        if ((verdict = ReadSystemFolder(TRUE, szBase)) != ENTRY_ACT)
+            return verdict;
+        fits = JoinStrings(pszPath, CB_FILE_PATH, szBase, "\\", pszFileName, NULL);
+    } else {
+        if (!JoinStrings(szBase, sizeof szBase, pszInstallDir, NULL))
+            return ENTRY_TOO_LONG;
+        fits = JoinStrings(pszPath, CB_FILE_PATH, szBase, "\\", pszDirectory, "\\", pszFileName, NULL);
+    }
+    if (!fits)
+        return ENTRY_TOO_LONG;
+    if ((verdict = CheckPathBelow(szBase, pszPath)) != ENTRY_ACT)
+        return verdict;
+    return CheckProtectedInSystemDir(pszPath);
+}
+
+ENTRY_VERDICT FormRegistrationPath(const char *pszInstallDir, const char *pszEntryPath, BOOL fControl,
+                                   char pszPath[CB_FILE_PATH])
+{
+    pszPath[0] = '\0';
+    if (fControl && IsExcludedControl(pszEntryPath))
+        return ENTRY_EXCLUDED;
+    if (!JoinStrings(pszPath, CB_FILE_PATH, pszInstallDir, "\\", pszEntryPath, NULL))
+        return ENTRY_TOO_LONG;
+    return CheckPathBelow(pszInstallDir, pszPath);
+}
+
+// A quote inside a path ends its quoting early, and backslashes before the
+// closing quote escape it: either way the tool would see other arguments.
+static BOOL BreaksQuoting(const char *pszPath)
+{
+    size_t cch = strlen(pszPath);
+    return strchr(pszPath, '"') != NULL || (cch > 0 && pszPath[cch - 1] == '\\');
+}
+
+ENTRY_VERDICT FormUnregisterCommand(const char *pszStartDir, const char *pszFullPath, const char *pszOptions,
+                                    char pszToolPath[CB_TOOL_PATH], char pszCommandLine[CB_COMMAND_LINE])
+{
+    pszCommandLine[0] = '\0';
+    if (!JoinStrings(pszToolPath, CB_TOOL_PATH, pszStartDir, "\\regsvr32.exe", NULL))
+        return ENTRY_TOO_LONG;
+    if (BreaksQuoting(pszToolPath) || BreaksQuoting(pszFullPath))
+        return ENTRY_QUOTE;
+    // Quoted, a blank in either directory no longer splits the path.
+    if (!JoinStrings(pszCommandLine, CB_COMMAND_LINE, "\"", pszToolPath, "\"", pszOptions, "\"", pszFullPath, "\"",
+                     NULL))
+        return ENTRY_TOO_LONG;
+    return ENTRY_ACT;
+}
+
+// "X:\" or "\\server\share"; pszDir canonical.
+static BOOL IsVolumeRootText(const char *pszDir)
+{
+    size_t cch = BaseLength(pszDir);
+    if (cch == 2 && pszDir[1] == ':')
+        return TRUE;
+    if (pszDir[0] != '\\' || pszDir[1] != '\\')
+        return FALSE;
+    const char *server = pszDir + 2;
+    const char *share = strchr(server, '\\');
+    if (!share)
+        return TRUE;
+    const char *more = strchr(share + 1, '\\');
+    return !more || (size_t)(more - pszDir) >= cch;
+}
+
+ENTRY_VERDICT CheckSweepRoot(const char *pszDir)
+{
+    char szDir[MAX_PATH];
+    char szVolume[MAX_PATH];
+    char szSystem[CB_FILE_PATH];
+    char szSystemResolved[MAX_PATH];
+    ENTRY_VERDICT verdict;
+
+    if ((verdict = ResolveFolder(pszDir, szDir)) != ENTRY_ACT)
+        return verdict;
+    if (IsVolumeRootText(szDir))
+        return ENTRY_VOLUME_ROOT;
+    // A mounted folder is a volume's root too.
+    if (GetVolumePathNameA(szDir, szVolume, sizeof szVolume) && IsSameFolderText(szDir, szVolume))
+        return ENTRY_VOLUME_ROOT;
+    for (int fSystem = 0; fSystem <= 1; ++fSystem) {
+        if ((verdict = ReadSystemFolder(fSystem, szSystem)) != ENTRY_ACT ||
+            (verdict = ResolveFolder(szSystem, szSystemResolved)) != ENTRY_ACT)
+            return verdict;
+        if (IsWithin(szDir, szSystemResolved, TRUE))
+            return ENTRY_SYSTEM_FOLDER;
+    }
+    return ENTRY_ACT;
+}
