@@ -1,0 +1,175 @@
+#include "infcases.h"
+
+#include "testlib.h"
+
+namespace inftest {
+
+std::string SamplePath()
+{
+    return zlvtest::BinDir() + "\\samples\\zlsetup.inf";
+}
+
+std::string Version()
+{
+    return "[Version]\n"
+           "Signature = \"$Windows NT$\"\n";
+}
+
+std::string Head()
+{
+    return Version() + "[Setup]\n"
+                       "ProductKey = \"\\Software\\ZelvaneTests\\Library\"\n";
+}
+
+std::string OneComponent(const std::string &body)
+{
+    return Head() + "[Groups]\nGroup = G\n[G]\nComponent = C\n[C]\n" + body;
+}
+
+std::string Letters(size_t n, char c)
+{
+    return std::string(n, c);
+}
+
+std::string Utf16File(const std::wstring &text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t ch : text) {
+        bytes += (char)(ch & 0xFF);
+        bytes += (char)((ch >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+static std::vector<BadInf> MakeBadInfs()
+{
+    const InfLineKind NONE = INF_LINE_NONE, SECTION = INF_LINE_SECTION, FILE = INF_LINE_FILE;
+    const std::string groups = Head() + "[Groups]\n";
+    const std::string group = groups + "Group = G\n[G]\n";
+    return {
+        // SetupAPI's own refusals: no parse, no signature (INF_STYLE_WIN4).
+        {"no [Version] signature", "[Setup]\nProductKey = x\n[Groups]\n", INF_RULE_OPEN_FAILED, "", NONE, 0, "", 0},
+        {"unknown signature", "[Version]\nSignature = \"$Zelvane$\"\n[Setup]\nProductKey = x\n", INF_RULE_OPEN_FAILED,
+         "", NONE, 0, "", 0},
+        {"unterminated section name", Head() + "[Groups\nGroup = G\n", INF_RULE_OPEN_FAILED, "", FILE, 5, "", 0},
+        {"line before the first section", "Group = G\n" + Head(), INF_RULE_OPEN_FAILED, "", FILE, 1, "", 0},
+        {"section name over SetupAPI's limit", Head() + "\n[" + Letters(256) + "]\n", INF_RULE_OPEN_FAILED, "", FILE, 6,
+         "", 0},
+
+        // [Setup]
+        {"no [Setup]", Version() + "[Groups]\n", INF_RULE_NO_PRODUCT_KEY, "Setup", NONE, 0, "ProductKey", 0},
+        {"[Setup] without ProductKey", Version() + "[Setup]\n[Groups]\n", INF_RULE_NO_PRODUCT_KEY, "Setup", NONE, 0,
+         "ProductKey", 0},
+        {"[Setup] with another key", Version() + "[Setup]\nProductKey = \"\\S\"\nProduct = x\n",
+         INF_RULE_UNKNOWN_KEY, "Setup", SECTION, 2, "Product", 0},
+        {"ProductKey twice, in other letter case", Head() + "productkey = \"\\Other\"\n", INF_RULE_DUPLICATE_KEY,
+         "Setup", SECTION, 2, "productkey", 0},
+        {"ProductKey with two fields", Version() + "[Setup]\nProductKey = \\Software\\A, B\n", INF_RULE_FIELD_COUNT,
+         "Setup", SECTION, 1, "ProductKey", 0},
+        {"ProductKey over 255", Version() + "[Setup]\nProductKey = " + Letters(256) + "\n", INF_RULE_TOO_LONG, "Setup",
+         SECTION, 1, "ProductKey", 1},
+        {"ProductKey over 255 once substituted",
+         Version() + "[Setup]\nProductKey = \"%Half%%Half%\"\n[Strings]\nHalf = " + Letters(128) + "\n",
+         INF_RULE_TOO_LONG, "Setup", SECTION, 1, "ProductKey", 1},
+        {"[Setup] line with two values and no key", Version() + "[Setup]\n\\Software\\A, B\n", INF_RULE_NO_KEY,
+         "Setup", SECTION, 1, "", 0},
+
+        // [Groups]
+        {"Group names a missing section", groups + "Group = G\nGroup = Missing\n[G]\n", INF_RULE_MISSING_SECTION,
+         "Groups", SECTION, 2, "Missing", 0},
+        {"misspelt Group", groups + "Group = G\nGruop = G\n[G]\n", INF_RULE_UNKNOWN_KEY, "Groups", SECTION, 2,
+         "Gruop", 0},
+        {"[Groups] line with two values and no key", groups + "G, H\n[G]\n[H]\n", INF_RULE_NO_KEY, "Groups", SECTION,
+         1, "", 0},
+        // One value without "=" is, to SetupAPI, its own key.
+        {"bare section name in [Groups]", groups + "G\n[G]\n", INF_RULE_UNKNOWN_KEY, "Groups", SECTION, 1, "G", 0},
+        {"Group with two fields", groups + "Group = G, H\n[G]\n[H]\n", INF_RULE_FIELD_COUNT, "Groups", SECTION, 1,
+         "Group", 0},
+        {"Group over the section-name limit", groups + "Group = " + Letters(256) + "\n", INF_RULE_TOO_LONG, "Groups",
+         SECTION, 1, "Group", 1},
+
+        // A group's section
+        {"Component names a missing section", group + "Component = C\nComponent = Nope\n[C]\n",
+         INF_RULE_MISSING_SECTION, "G", SECTION, 2, "Nope", 0},
+        {"component key in a group section", group + "Component = C\nName = x\n[C]\n", INF_RULE_UNKNOWN_KEY, "G",
+         SECTION, 2, "Name", 0},
+        {"bare section name in a group section", group + "C\n[C]\n", INF_RULE_UNKNOWN_KEY, "G", SECTION, 1, "C", 0},
+        {"group line with two values and no key", group + "C, D\n[C]\n[D]\n", INF_RULE_NO_KEY, "G", SECTION, 1, "",
+         0},
+        {"Component with two fields", group + "Component = C, D\n[C]\n[D]\n", INF_RULE_FIELD_COUNT, "G", SECTION, 1,
+         "Component", 0},
+        {"Component over the section-name limit", group + "Component = " + Letters(256) + "\n", INF_RULE_TOO_LONG, "G",
+         SECTION, 1, "Component", 1},
+
+        // A component's section
+        {"misspelt Name", OneComponent("Key = \\K\nNmae = x\n"), INF_RULE_UNKNOWN_KEY, "C", SECTION, 2, "Nmae", 0},
+        {"group key in a component section", OneComponent("Component = C\n"), INF_RULE_UNKNOWN_KEY, "C", SECTION, 1,
+         "Component", 0},
+        {"Key twice", OneComponent("Key = \\A\nKey = \\B\n"), INF_RULE_DUPLICATE_KEY, "C", SECTION, 2, "Key", 0},
+        {"Name twice, in other letter case", OneComponent("Name = A\nNAME = B\n"), INF_RULE_DUPLICATE_KEY, "C",
+         SECTION, 2, "NAME", 0},
+        {"Description twice, the second empty", OneComponent("Description = A\nName = N\ndescription = \"\"\n"),
+         INF_RULE_DUPLICATE_KEY, "C", SECTION, 3, "description", 0},
+        {"Key with two fields", OneComponent("Key = \\A, \\B\n"), INF_RULE_FIELD_COUNT, "C", SECTION, 1, "Key", 0},
+        {"Name with an unquoted comma", OneComponent("Name = Report, tools\n"), INF_RULE_FIELD_COUNT, "C", SECTION, 1,
+         "Name", 0},
+        {"Description with two fields", OneComponent("Description = a, b\n"), INF_RULE_FIELD_COUNT, "C", SECTION, 1,
+         "Description", 0},
+        {"Control with two fields", OneComponent("Control = bin\\a.ocx, bin\\b.ocx\n"), INF_RULE_FIELD_COUNT, "C",
+         SECTION, 1, "Control", 0},
+        {"Library with two fields", OneComponent("Library = bin\\a.dll, bin\\b.dll\n"), INF_RULE_FIELD_COUNT, "C",
+         SECTION, 1, "Library", 0},
+        {"File with one field", OneComponent("File = bin\n"), INF_RULE_FIELD_COUNT, "C", SECTION, 1, "File", 0},
+        {"File with three fields", OneComponent("File = bin, a.dll, b.dll\n"), INF_RULE_FIELD_COUNT, "C", SECTION, 1,
+         "File", 0},
+        {"Key over 255", OneComponent("Key = " + Letters(256) + "\n"), INF_RULE_TOO_LONG, "C", SECTION, 1, "Key", 1},
+        {"Name over 127", OneComponent("Name = " + Letters(128) + "\n"), INF_RULE_TOO_LONG, "C", SECTION, 1, "Name", 1},
+        {"Description over 127", OneComponent("Description = " + Letters(128) + "\n"), INF_RULE_TOO_LONG, "C", SECTION, 1,
+         "Description", 1},
+        {"Control over 259", OneComponent("Control = " + Letters(260) + "\n"), INF_RULE_TOO_LONG, "C", SECTION, 1,
+         "Control", 1},
+        {"Library over 259", OneComponent("Library = " + Letters(260) + "\n"), INF_RULE_TOO_LONG, "C", SECTION, 1,
+         "Library", 1},
+        {"File keyword over 259", OneComponent("File = " + Letters(260) + ", a.dll\n"), INF_RULE_TOO_LONG, "C", SECTION,
+         1, "File", 1},
+        {"File name over 63", OneComponent("File = bin, " + Letters(64) + "\n"), INF_RULE_TOO_LONG, "C", SECTION, 1,
+         "File", 2},
+        {"Name over 127 once substituted", OneComponent("Name = \"%Long%\"\n[Strings]\nLong = " + Letters(128) + "\n"),
+         INF_RULE_TOO_LONG, "C", SECTION, 1, "Name", 1},
+        {"component line with two values and no key", OneComponent("Key = \\K\n\"bin\", \"a.dll\"\n"), INF_RULE_NO_KEY,
+         "C", SECTION, 2, "", 0},
+        {"lines counted as SetupAPI holds them", OneComponent("; note\n\nKey = \\K\n\n; more\nBogus = 1\n"),
+         INF_RULE_UNKNOWN_KEY, "C", SECTION, 2, "Bogus", 0},
+        {"fault in the second group's component",
+         groups + "Group = G\nGroup = H\n[G]\nComponent = C\n[H]\nComponent = D\n[C]\nName = fine\n"
+                  "[D]\nName = fine\nFile = only\n",
+         INF_RULE_FIELD_COUNT, "D", SECTION, 2, "File", 0},
+    };
+}
+
+const std::vector<BadInf> &BadInfs()
+{
+    static const std::vector<BadInf> cases = MakeBadInfs();
+    return cases;
+}
+
+void InfFolderTest::SetUp()
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = zlvtest::MakeTestFolder(std::string("library\\") + info->test_suite_name() + "." + info->name());
+    ASSERT_TRUE(zlvtest::IsDirectory(dir)) << dir;
+}
+
+void InfFolderTest::TearDown()
+{
+    zlvtest::WipeFolder(dir);
+}
+
+std::string InfFolderTest::Write(const std::string &text, const std::string &name)
+{
+    std::string path = dir + "\\" + name;
+    EXPECT_TRUE(zlvtest::WriteTextFile(path, text)) << path;
+    return path;
+}
+
+} // namespace inftest

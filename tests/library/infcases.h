@@ -1,0 +1,55 @@
+// Shared by the library's tests: a fresh folder per case, small INF texts,
+// and the table of files that must not load.
+#ifndef ZLV_INFCASES_H
+#define ZLV_INFCASES_H
+
+#include "infmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace inftest {
+
+// The project's sample as the build copies it beside the binaries.
+std::string SamplePath();
+
+// [Version] with its signature: lines 1 and 2.
+std::string Version();
+// Version() and a [Setup] with a ProductKey: lines 1 to 4.
+std::string Head();
+// Head(), then group G with component C whose section holds body.
+std::string OneComponent(const std::string &body);
+// A run of n letters, for values at and over their limits.
+std::string Letters(size_t n, char c = 'a');
+// A UTF-16 LE file image with its byte-order mark.
+std::string Utf16File(const std::wstring &text);
+
+struct BadInf {
+    const char *name;
+    std::string text;
+    InfLoadRule rule;
+    std::string section; // as the report names it
+    InfLineKind lineKind;
+    UINT line;
+    std::string item;
+    UINT field;
+};
+// Every way a file's text can be not loadable, with the report it gives.
+const std::vector<BadInf> &BadInfs();
+
+// A case's own folder, C:\zlvtests\library\<suite>.<case>, wiped before and after.
+class InfFolderTest : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override;
+    void TearDown() override;
+    // Writes dir\name with the bytes given and returns its path.
+    std::string Write(const std::string &text, const std::string &name = "zlsetup.inf");
+};
+
+} // namespace inftest
+
+#endif
