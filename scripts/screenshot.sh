@@ -1,0 +1,46 @@
+#!/bin/bash
+# Renders the real uninstall dialog on the sample installation under Xvfb and
+# saves it as docs/dialog.png. Rerunning it reproduces the picture.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+need=()
+for p in xvfb x11-utils imagemagick fonts-wine; do dpkg -s "$p" >/dev/null 2>&1 || need+=("$p"); done
+if [ ${#need[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
+fi
+
+prefix="$PWD/build/shot-prefix"
+rm -rf "$prefix" "$prefix.lock"
+sh cmake/make-wineprefix.sh "$prefix"
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+display=:73
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+xvfb=$!
+cleanup() { wineserver -k >/dev/null 2>&1 || true; kill "$xvfb" 2>/dev/null || true; }
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+# The X11 driver instead of the null one; the layout itself needs no display.
+# With no window manager, Wine draws the caption and frame itself when it
+# does not hand the windows to one.
+wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f </dev/null >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+# Wine's own fonts (the caption buttons' glyphs among them) where it looks first.
+cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"
+wineserver -w
+wine build/bin/zlvdemo.exe --layout-only </dev/null >/dev/null
+
+(cd "$prefix/drive_c/ZelvaneSetup" && wine "$OLDPWD/build/bin/zlvuninst.exe" </dev/null >/dev/null 2>&1 &)
+dialog=""
+for _ in $(seq 300); do
+  dialog=$(xwininfo -root -tree | awk '/"Installed ZLV-Componets :"/ {print $1; exit}')
+  [ -n "$dialog" ] && xwininfo -id "$dialog" | grep -q 'IsViewable' && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || { echo "screenshot: the dialog did not appear" >&2; exit 1; }
+sleep 1
+geometry=$(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
+import -window root -crop "$geometry" +repage docs/dialog.png
+echo "saved docs/dialog.png ($geometry)"
