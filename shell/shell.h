@@ -3,6 +3,8 @@
  *
  *   main.cpp     WinMain, MainWndProc
  *   dialog.cpp   UninstallDlgProc, ListInstalledComponents
+ *   installed.cpp  FindInstallation, IsComponentInstalled: what the registry
+ *                says is installed
  *   globals.cpp  the state the later steps read
  *   strjoin.cpp  JoinStrings, the one bounded join
  */
@@ -30,6 +32,15 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 /* dialog.cpp */
 INT_PTR CALLBACK UninstallDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 void ListInstalledComponents(HWND hDlg);
+
+/* installed.cpp; product keys are registry paths below HKEY_LOCAL_MACHINE. */
+/* Reads "ZLV Path" of the product's installation key into pszDir. FALSE,
+ * and pszDir empty, when the key or value is missing, does not fit, or is
+ * not a usable directory. */
+BOOL FindInstallation(const char *pszProductKey, char pszDir[255]);
+/* The component's key (the product key followed directly by the component
+ * key) exists. A path longer than 255 characters names no component. */
+BOOL IsComponentInstalled(const char *pszProductKey, const char *pszComponentKey);
 /* An installation directory the removal may act on: a terminated string
  * within cbData bytes that is a drive path ("X:\...") or a UNC path
  * ("\\server\share..."). */
