@@ -270,7 +270,7 @@ int main(int argc, char **argv)
 
     Section("Folders");
     for (const std::string &f : foldersBefore)
-        printf("%-8s %s\n", Exists(f) ? "stayed" : "removed", f.c_str());
+        printf("%-8s %s%s\n", Exists(f) ? "stayed" : "removed", f.c_str(), Exists(f) ? " (still holds files)" : "");
     printf("%-8s %s%s\n", Exists(kInstallDir) ? "stayed" : "removed", kInstallDir,
            Exists(kInstallDir) ? " (still holds files)" : "");
 
