@@ -109,6 +109,9 @@ static BOOL ClimbsOut(const char *pszRest)
 
 static ENTRY_VERDICT Canonical(const char *pszPath, char pszOut[MAX_PATH])
 {
+    // Wine reports a long path as a failure, not by the size it needs.
+    if (strlen(pszPath) >= MAX_PATH)
+        return ENTRY_TOO_LONG;
     DWORD n = GetFullPathNameA(pszPath, MAX_PATH, pszOut, NULL);
     if (n >= MAX_PATH)
         return ENTRY_TOO_LONG;

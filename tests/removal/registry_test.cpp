@@ -1,0 +1,208 @@
+// The registry tree removal on real keys below
+// HKLM\Software\ZelvaneTests\Removal\Registry.
+#include <gtest/gtest.h>
+
+#include "removal.h"
+#include "removal_fixture.h"
+#include "testlib.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace zlvtest;
+
+namespace {
+
+const std::string kBase = "Software\\ZelvaneTests\\Removal\\Registry";
+
+class RegistryTest : public ::testing::Test {
+protected:
+    std::string top;
+    void SetUp() override
+    {
+        top = kBase + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        DeleteKeyTree(top);
+        ASSERT_TRUE(CreateKey(top));
+    }
+    void TearDown() override { DeleteKeyTree(top); }
+
+    // Runs the removal and returns its result; the trace lines in *lines.
+    int Delete(const std::string &parent, const std::string &name, std::vector<std::string> *lines)
+    {
+        StdoutCapture capture;
+        int result = DeleteRegistryTree(parent.c_str(), name.c_str());
+        EXPECT_TRUE(SplitLines(capture.Finish(), lines));
+        return result;
+    }
+};
+
+// The subkeys of path\names... in the registry's enumeration order. The
+// names are opened one level at a time: Wine's RegOpenKeyExA takes paths of
+// about 260 characters at most.
+std::vector<std::string> EnumSubkeys(const std::string &path, const std::vector<std::string> &names = {})
+{
+    std::vector<std::string> found;
+    HKEY h;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return {"<cannot open " + path + ">"};
+    for (const std::string &n : names) {
+        HKEY child;
+        LONG rc = RegOpenKeyExA(h, n.c_str(), 0, KEY_READ, &child);
+        RegCloseKey(h);
+        if (rc != ERROR_SUCCESS)
+            return {"<cannot open " + n + ">"};
+        h = child;
+    }
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = sizeof name;
+        if (RegEnumKeyExA(h, i, name, &cch, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            break;
+        found.push_back(name);
+    }
+    RegCloseKey(h);
+    return found;
+}
+
+// A chain of keys below path, created one level at a time, so no single call
+// needs the whole path.
+bool CreateChain(const std::string &path, const std::vector<std::string> &names)
+{
+    HKEY h;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS)
+        return false;
+    for (const std::string &n : names) {
+        HKEY child;
+        LONG rc = RegCreateKeyExA(h, n.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &child, NULL);
+        RegCloseKey(h);
+        if (rc != ERROR_SUCCESS)
+            return false;
+        h = child;
+    }
+    RegCloseKey(h);
+    return true;
+}
+
+TEST_F(RegistryTest, KeyWithoutSubkeysGoesUntraced)
+{
+    ASSERT_TRUE(SetStringValue(top, "ZLV Path", "C:\\x"));
+    ASSERT_TRUE(SetStringValue(top, "", "default"));
+    std::vector<std::string> lines;
+    EXPECT_EQ(1, Delete(top, "", &lines));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(KeyExists(top));
+    EXPECT_TRUE(KeyExists(kBase));
+}
+
+TEST_F(RegistryTest, ChainOfTwoInPostOrder)
+{
+    ASSERT_TRUE(CreateKey(top + "\\Child\\Grandchild"));
+    ASSERT_TRUE(SetStringValue(top + "\\Child\\Grandchild", "v", "x"));
+    std::vector<std::string> lines;
+    EXPECT_EQ(1, Delete(top, "", &lines));
+    std::vector<std::string> want = {top + "\\Child\\Grandchild", top + "\\Child"};
+    EXPECT_EQ(want, lines);
+    EXPECT_FALSE(KeyExists(top));
+}
+
+TEST_F(RegistryTest, SiblingsInEnumerationOrder)
+{
+    for (const char *k : {"b", "a\\x", "a\\y", "c", "B2"})
+        ASSERT_TRUE(CreateKey(top + "\\" + k));
+    std::vector<std::string> want;
+    for (const std::string &child : EnumSubkeys(top)) {
+        for (const std::string &grandchild : EnumSubkeys(top + "\\" + child))
+            want.push_back(top + "\\" + child + "\\" + grandchild);
+        want.push_back(top + "\\" + child);
+    }
+    ASSERT_EQ(6u, want.size());
+    std::vector<std::string> lines;
+    EXPECT_EQ(1, Delete(top, "", &lines));
+    EXPECT_EQ(want, lines);
+    EXPECT_FALSE(KeyExists(top));
+}
+
+TEST_F(RegistryTest, NamedKeyBelowItsParent)
+{
+    ASSERT_TRUE(CreateKey(top + "\\Gone\\Sub"));
+    ASSERT_TRUE(CreateKey(top + "\\Stays"));
+    std::vector<std::string> lines;
+    EXPECT_EQ(1, Delete(top + "\\", "Gone", &lines));
+    std::vector<std::string> want = {top + "\\Gone\\Sub"};
+    EXPECT_EQ(want, lines);
+    EXPECT_FALSE(KeyExists(top + "\\Gone"));
+    EXPECT_TRUE(KeyExists(top + "\\Stays"));
+}
+
+TEST_F(RegistryTest, ParentPathEndingInSeparator)
+{
+    ASSERT_TRUE(CreateKey(top + "\\One\\Two"));
+    std::vector<std::string> lines;
+    EXPECT_EQ(1, Delete(top + "\\", "", &lines));
+    std::vector<std::string> want = {top + "\\One\\Two", top + "\\One"};
+    EXPECT_EQ(want, lines);
+    EXPECT_FALSE(KeyExists(top));
+}
+
+TEST_F(RegistryTest, AbsentTreeWritesAndDeletesNothing)
+{
+    ASSERT_TRUE(CreateKey(top + "\\Sibling"));
+    std::vector<std::string> lines;
+    EXPECT_EQ(0, Delete(top + "\\Absent", "", &lines));
+    EXPECT_EQ(0, Delete(top + "\\", "Absent", &lines));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(KeyExists(top + "\\Sibling"));
+}
+
+// Key paths hold 511 characters. A child whose path does not fit is stepped
+// over untraced, and stays with every key above it; its siblings still go.
+// The parent's own path is kept under 260 characters, the most Wine's
+// RegOpenKeyExA takes.
+TEST_F(RegistryTest, KeyPathsThatDoNotFit)
+{
+    const std::string parent(258 - top.size() - 1, 'p');       // "top\ppp" of 258
+    const std::string fits(511 - 258 - 1, 'f');                // a child's path of exactly 511
+    const std::string tooLong(512 - 258 - 1, 'L');             // one of 512
+    ASSERT_TRUE(CreateChain(top, {parent, fits}));
+    ASSERT_TRUE(CreateChain(top, {parent, tooLong}));
+    ASSERT_TRUE(CreateKey(top + "\\zsibling"));
+    const std::string parentPath = top + "\\" + parent;
+    ASSERT_EQ(258u, parentPath.size());
+
+    std::vector<std::string> want;
+    for (const std::string &child : EnumSubkeys(top)) {
+        if (child == parent) {
+            for (const std::string &grandchild : EnumSubkeys(parentPath)) {
+                if (grandchild == fits)
+                    want.push_back(parentPath + "\\" + fits);
+            }
+        }
+        want.push_back(top + "\\" + child);
+    }
+    std::vector<std::string> lines;
+    EXPECT_EQ(0, Delete(top, "", &lines));
+    EXPECT_EQ(want, lines);
+    // Wine cannot open the 511-character path, so there "fits" is traced but
+    // stays; Windows deletes it. The child that does not fit stays on both,
+    // and so do the keys above it.
+    std::vector<std::string> left = EnumSubkeys(parentPath);
+    EXPECT_NE(left.end(), std::find(left.begin(), left.end(), tooLong));
+    EXPECT_EQ(std::vector<std::string>({parent}), EnumSubkeys(top));
+}
+
+// The key path itself does not fit: nothing below it is touched.
+TEST_F(RegistryTest, TopKeyPathThatDoesNotFit)
+{
+    const std::string parent(259 - top.size() - 2, 'p'); // "top\ppp\" of 259
+    const std::string key(512 - 259, 'k');
+    ASSERT_TRUE(CreateChain(top, {parent, key, "c"}));
+    const std::string parentPath = top + "\\" + parent + "\\";
+    ASSERT_EQ(259u, parentPath.size());
+    std::vector<std::string> lines;
+    EXPECT_EQ(0, Delete(parentPath, key, &lines));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(std::vector<std::string>({key}), EnumSubkeys(top, {parent}));
+    EXPECT_EQ(std::vector<std::string>({"c"}), EnumSubkeys(top, {parent, key}));
+}
+
+} // namespace

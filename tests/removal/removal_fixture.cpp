@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "removal_fixture.h"
+
+#include "setupinfo.h"
+#include "testlib.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+namespace zlvtest {
+
+// An INF string value: quotes doubled, percent signs escaped.
+static std::string InfValue(const std::string &s)
+{
+    std::string v = "\"";
+    for (char c : s) {
+        if (c == '"')
+            v += "\"\"";
+        else if (c == '%')
+            v += "%%";
+        else
+            v += c;
+    }
+    return v + "\"";
+}
+
+::testing::AssertionResult LoadSetupInfo(const std::string &folder, const InfGroups &groups)
+{
+    std::string inf = "[Version]\r\nSignature = \"$Windows NT$\"\r\n\r\n[Setup]\r\n"
+                      "ProductKey = \"\\Software\\ZelvaneTests\\Removal\\Product\"\r\n\r\n[Groups]\r\n";
+    for (size_t g = 0; g < groups.size(); ++g)
+        inf += "Group = G" + std::to_string(g) + "\r\n";
+    std::string sections;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        sections += "\r\n[G" + std::to_string(g) + "]\r\n";
+        for (size_t c = 0; c < groups[g].size(); ++c)
+            sections += "Component = G" + std::to_string(g) + ".C" + std::to_string(c) + "\r\n";
+        for (size_t c = 0; c < groups[g].size(); ++c) {
+            const InfComponent &comp = groups[g][c];
+            std::string id = "G" + std::to_string(g) + ".C" + std::to_string(c);
+            sections += "\r\n[" + id + "]\r\nKey = \"\\" + id + "\"\r\nName = \"" + id + "\"\r\n";
+            for (const std::string &p : comp.controls)
+                sections += "Control = " + InfValue(p) + "\r\n";
+            for (const std::string &p : comp.libraries)
+                sections += "Library = " + InfValue(p) + "\r\n";
+            for (const InfFile &f : comp.files)
+                sections += "File = " + InfValue(f.directory) + ", " + InfValue(f.name) + "\r\n";
+        }
+    }
+    inf += sections;
+
+    std::string path = folder + "\\zlsetup.inf";
+    if (!WriteTextFile(path, inf))
+        return ::testing::AssertionFailure() << "cannot write " << path;
+    if (InfOpen(path.c_str()) == INF_OPEN_FAILED)
+        return ::testing::AssertionFailure() << "InfOpen refused:\n" << inf;
+
+    InfRewind();
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (!InfNextGroup())
+            return ::testing::AssertionFailure() << "group " << g << " missing";
+        for (size_t c = 0; c < groups[g].size(); ++c) {
+            if (!InfNextComponent())
+                return ::testing::AssertionFailure() << "component " << g << "." << c << " missing";
+            if (groups[g][c].mark != 0)
+                InfSetComponentMark(groups[g][c].mark);
+        }
+        if (InfNextComponent())
+            return ::testing::AssertionFailure() << "group " << g << " has more components";
+    }
+    if (InfNextGroup())
+        return ::testing::AssertionFailure() << "more groups than written";
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<int> ReadMarks()
+{
+    std::vector<int> marks;
+    InfRewind();
+    while (InfNextGroup()) {
+        while (InfNextComponent())
+            marks.push_back(InfGetComponentMark());
+    }
+    return marks;
+}
+
+StdoutCapture::StdoutCapture() : saved_(-1)
+{
+    char dir[MAX_PATH];
+    char file[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    GetTempFileNameA(dir, "zrm", 0, file);
+    file_ = file;
+    fflush(stdout);
+    int fd = _open(file, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot open " << file;
+        return;
+    }
+    saved_ = _dup(1);
+    _dup2(fd, 1);
+    _close(fd);
+}
+
+StdoutCapture::~StdoutCapture()
+{
+    Finish();
+}
+
+std::string StdoutCapture::Finish()
+{
+    if (saved_ < 0)
+        return "";
+    fflush(stdout);
+    _dup2(saved_, 1);
+    _close(saved_);
+    saved_ = -1;
+    std::string out = ReadTextFile(file_);
+    DeleteFileA(file_.c_str());
+    return out;
+}
+
+::testing::AssertionResult SplitLines(const std::string &out, std::vector<std::string> *lines)
+{
+    lines->clear();
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t nl = out.find('\n', start);
+        if (nl == std::string::npos)
+            return ::testing::AssertionFailure() << "unterminated line: " << out.substr(start);
+        if (nl == start || out[nl - 1] != '\r')
+            return ::testing::AssertionFailure() << "line without CR LF: " << out.substr(start, nl - start);
+        lines->push_back(out.substr(start, nl - 1 - start));
+        start = nl + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace zlvtest

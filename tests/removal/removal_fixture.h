@@ -1,0 +1,54 @@
+// Fixtures of the removal tests: setup information loaded through the real
+// rdsetup.dll with chosen marks, and standard output caught in a file.
+#ifndef ZLV_REMOVAL_FIXTURE_H
+#define ZLV_REMOVAL_FIXTURE_H
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zlvtest {
+
+struct InfFile {
+    std::string directory; // destination keyword
+    std::string name;
+};
+
+struct InfComponent {
+    int mark;              // stored with InfSetComponentMark; 0 leaves the component unmarked
+    std::vector<std::string> controls;
+    std::vector<std::string> libraries;
+    std::vector<InfFile> files;
+};
+
+typedef std::vector<std::vector<InfComponent>> InfGroups;
+
+// Writes folder\zlsetup.inf for the groups, loads it with InfOpen and
+// stores each component's mark by a walk. Fails the test if it cannot.
+::testing::AssertionResult LoadSetupInfo(const std::string &folder, const InfGroups &groups);
+
+// Standard output of this process, caught in a temporary file in text mode
+// as a program's own standard output is.
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    std::string Finish(); // stops catching; the bytes written
+private:
+    std::string file_;
+    int saved_;
+};
+
+// Trace lines: each must end in CR LF.
+::testing::AssertionResult SplitLines(const std::string &out, std::vector<std::string> *lines);
+
+// The library walks of the stages leave marks as they are; this reads them back.
+std::vector<int> ReadMarks();
+
+} // namespace zlvtest
+
+#endif

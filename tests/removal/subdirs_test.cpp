@@ -1,0 +1,188 @@
+// The subdirectory removal on real folders below C:\zlvtests.
+#include <gtest/gtest.h>
+
+#include "removal.h"
+#include "testlib.h"
+
+#include <string.h>
+
+using namespace zlvtest;
+
+namespace {
+
+std::string CurrentDir()
+{
+    char buf[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+    return std::string(buf, n < sizeof buf ? n : 0);
+}
+
+class SubdirsTest : public ::testing::Test {
+protected:
+    std::string root;
+    std::string before;
+    void SetUp() override
+    {
+        root = MakeTestFolder(std::string("subdirs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        before = CurrentDir();
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryA(before.c_str());
+        WipeFolder(root);
+    }
+    void Sweep(const std::string &path)
+    {
+        RemoveSubdirectories(path.c_str(), "*.*");
+        EXPECT_EQ(before, CurrentDir()) << "current directory not restored";
+    }
+};
+
+TEST_F(SubdirsTest, FilesOnlyTouchNothing)
+{
+    ASSERT_TRUE(WriteTextFile(root + "\\inst\\a.dll", "a"));
+    ASSERT_TRUE(WriteTextFile(root + "\\inst\\b.txt", "b"));
+    Sweep(root + "\\inst");
+    EXPECT_EQ("a", ReadTextFile(root + "\\inst\\a.dll"));
+    EXPECT_EQ("b", ReadTextFile(root + "\\inst\\b.txt"));
+}
+
+TEST_F(SubdirsTest, EmptyTreesGoDeepestFirst)
+{
+    const std::string inst = root + "\\inst";
+    for (const char *d : {"\\a\\b\\c\\d", "\\a\\e", "\\f", "\\g\\h"})
+        ASSERT_TRUE(MakeDirs(inst + d));
+    ASSERT_TRUE(WriteTextFile(inst + "\\keep.txt", "k"));
+    Sweep(inst);
+    for (const char *d : {"\\a", "\\f", "\\g"})
+        EXPECT_FALSE(PathExists(inst + d)) << d;
+    EXPECT_TRUE(IsDirectory(inst));
+    EXPECT_TRUE(PathExists(inst + "\\keep.txt"));
+}
+
+TEST_F(SubdirsTest, FileThreeLevelsDownKeepsItsChain)
+{
+    const std::string inst = root + "\\inst";
+    ASSERT_TRUE(WriteTextFile(inst + "\\x\\y\\z\\file.dat", "f"));
+    for (const char *d : {"\\x\\w", "\\x\\y\\v", "\\q", "\\x\\y\\z\\u"})
+        ASSERT_TRUE(MakeDirs(inst + d));
+    Sweep(inst);
+    EXPECT_TRUE(PathExists(inst + "\\x\\y\\z\\file.dat"));
+    for (const char *d : {"\\x\\w", "\\x\\y\\v", "\\q", "\\x\\y\\z\\u"})
+        EXPECT_FALSE(PathExists(inst + d)) << d;
+}
+
+TEST_F(SubdirsTest, HiddenAndSystemFoldersGoToo)
+{
+    const std::string inst = root + "\\inst";
+    ASSERT_TRUE(MakeDirs(inst + "\\hidden\\inner"));
+    ASSERT_TRUE(MakeDirs(inst + "\\system"));
+    SetFileAttributesA((inst + "\\hidden").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesA((inst + "\\hidden\\inner").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    SetFileAttributesA((inst + "\\system").c_str(), FILE_ATTRIBUTE_SYSTEM);
+    Sweep(inst);
+    EXPECT_FALSE(PathExists(inst + "\\hidden"));
+    EXPECT_FALSE(PathExists(inst + "\\system"));
+}
+
+TEST_F(SubdirsTest, MissingPathDoesNothing)
+{
+    ASSERT_TRUE(MakeDirs(root + "\\empty"));
+    Sweep(root + "\\missing");
+    Sweep("missing-relative");
+    EXPECT_TRUE(IsDirectory(root + "\\empty"));
+}
+
+// "." and ".." are never entered: from a folder whose own subfolders are
+// empty, neither call removes anything around it.
+TEST_F(SubdirsTest, DotAndDotDotDoNothing)
+{
+    ASSERT_TRUE(MakeDirs(root + "\\here\\emptychild"));
+    ASSERT_TRUE(MakeDirs(root + "\\emptysibling"));
+    ASSERT_TRUE(SetCurrentDirectoryA((root + "\\here").c_str()));
+    before = CurrentDir();
+    Sweep(".");
+    Sweep("..");
+    EXPECT_TRUE(IsDirectory(root + "\\here\\emptychild"));
+    EXPECT_TRUE(IsDirectory(root + "\\emptysibling"));
+}
+
+TEST_F(SubdirsTest, RelativePathFromTheCurrentDirectory)
+{
+    ASSERT_TRUE(MakeDirs(root + "\\inst\\empty"));
+    ASSERT_TRUE(SetCurrentDirectoryA(root.c_str()));
+    before = CurrentDir();
+    Sweep("inst");
+    EXPECT_FALSE(PathExists(root + "\\inst\\empty"));
+    EXPECT_TRUE(IsDirectory(root + "\\inst"));
+}
+
+// A link found by the walk is neither entered nor removed: the empty
+// folders it leads to lie outside.
+TEST_F(SubdirsTest, DirectoryLinkIsNotFollowed)
+{
+    const std::string inst = root + "\\inst";
+    ASSERT_TRUE(MakeDirs(root + "\\outside\\empty1"));
+    ASSERT_TRUE(MakeDirs(root + "\\outside\\empty2\\deeper"));
+    ASSERT_TRUE(MakeDirs(inst + "\\sub"));
+    ASSERT_TRUE(MakeDirs(inst + "\\emptyreal"));
+    ASSERT_TRUE(MakeSymlink(root + "\\outside", inst + "\\sub\\link"));
+    ASSERT_EQ((DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
+              GetFileAttributesA((inst + "\\sub\\link").c_str()));
+    Sweep(inst);
+    EXPECT_TRUE(IsDirectory(root + "\\outside\\empty1"));
+    EXPECT_TRUE(IsDirectory(root + "\\outside\\empty2\\deeper"));
+    EXPECT_TRUE(PathExists(inst + "\\sub\\link"));
+    EXPECT_FALSE(PathExists(inst + "\\emptyreal"));
+}
+
+// Below a folder whose full path no longer fits the buffers nothing is
+// walked or removed, and every level still changes back.
+TEST_F(SubdirsTest, FoldersDeeperThanTheBuffers)
+{
+    const std::string inst = root + "\\inst";
+    const std::string a = inst + "\\" + std::string(250 - inst.size() - 1, 'a'); // 250 characters
+    ASSERT_TRUE(MakeDirs(a));
+    ASSERT_TRUE(MakeDirs(inst + "\\emptyshort"));
+    std::wstring deep = L"\\\\?\\" + std::wstring(a.begin(), a.end()) + L"\\bbbbbbbbbb";
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), NULL));
+    ASSERT_TRUE(CreateDirectoryW((deep + L"\\empty").c_str(), NULL));
+    Sweep(inst);
+    EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesW((deep + L"\\empty").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(PathExists(inst + "\\emptyshort"));
+}
+
+TEST_F(SubdirsTest, RemoveChildDirectoryPassesOverNonDirectories)
+{
+    const std::string parent = root + "\\parent";
+    ASSERT_TRUE(MakeDirs(parent + "\\emptychild"));
+    const struct {
+        const char *name;
+        DWORD attributes;
+        const char *entry;
+        bool removed;
+    } cases[] = {
+        {"an entry that is not a directory", FILE_ATTRIBUTE_ARCHIVE, "emptychild", false},
+        {"a reparse point", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, "emptychild", false},
+        {"\".\" in an empty directory", FILE_ATTRIBUTE_DIRECTORY, ".", false},
+        {"a directory", FILE_ATTRIBUTE_DIRECTORY, "emptychild", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WIN32_FIND_DATAA entry = {};
+        entry.dwFileAttributes = c.attributes;
+        strcpy(entry.cFileName, c.entry);
+        // "." would name the empty directory itself.
+        RemoveChildDirectory(&entry, (std::string(c.entry) == "." ? parent + "\\emptychild" : parent).c_str());
+        EXPECT_EQ(!c.removed, IsDirectory(parent + "\\emptychild"));
+    }
+    // "lonely\gone\.." names the empty folder lonely.
+    ASSERT_TRUE(MakeDirs(root + "\\lonely"));
+    WIN32_FIND_DATAA dotdot = {};
+    dotdot.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+    strcpy(dotdot.cFileName, "..");
+    RemoveChildDirectory(&dotdot, (root + "\\lonely\\gone").c_str());
+    EXPECT_TRUE(IsDirectory(root + "\\lonely"));
+}
+
+} // namespace
