@@ -1,27 +1,52 @@
 // Stand-in for regsvr32.exe: appends its command line, as the system handed
-// it over, to regsvr32.log beside itself. It pauses first, so a caller that
-// does not wait for it finds its line missing.
+// it over, to regsvr32.log beside itself, and to regsvr32.seen whether the
+// file its last quoted argument names exists ("present" or "absent"). It
+// pauses first, so a caller that does not wait for it finds its line missing.
 #include <windows.h>
 
 #include <string.h>
 
+static bool AppendLine(const char *path, const char *text)
+{
+    HANDLE h = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written;
+    WriteFile(h, text, (DWORD)strlen(text), &written, NULL);
+    WriteFile(h, "\r\n", 2, &written, NULL);
+    CloseHandle(h);
+    return true;
+}
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     char log[MAX_PATH];
+    char seen[MAX_PATH];
+    char target[MAX_PATH] = "";
     DWORD n = GetModuleFileNameA(NULL, log, sizeof log);
-    if (n < 4 || n >= sizeof log)
+    if (n < 4 || n + 2 >= sizeof log)
         return 1;
     strcpy(log + n - 4, ".log");
+    strcpy(seen, log);
+    strcpy(seen + n - 4, ".seen");
+
+    const char *line = GetCommandLineA();
+    const char *close = strrchr(line, '"');
+    if (close) {
+        const char *open = close;
+        while (open > line && open[-1] != '"')
+            --open;
+        size_t cch = (size_t)(close - open);
+        if (open > line && cch < sizeof target) {
+            memcpy(target, open, cch);
+            target[cch] = '\0';
+        }
+    }
+    bool present = target[0] && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
 
     Sleep(200);
-    HANDLE h = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h == INVALID_HANDLE_VALUE)
+    if (!AppendLine(seen, present ? "present" : "absent") || !AppendLine(log, line))
         return 2;
-    const char *line = GetCommandLineA();
-    DWORD written;
-    WriteFile(h, line, (DWORD)strlen(line), &written, NULL);
-    WriteFile(h, "\r\n", 2, &written, NULL);
-    CloseHandle(h);
     return 0;
 }
