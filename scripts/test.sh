@@ -14,5 +14,7 @@ stop() {
 trap stop EXIT
 for p in "${prefixes[@]}"; do
   WINEPREFIX="$PWD/$p" wineserver -p </dev/null >/dev/null 2>&1 || true
+  # Starts Wine's services now, with no handle of ctest's to keep open.
+  WINEPREFIX="$PWD/$p" wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 done
 ctest --test-dir build -j"$(nproc)" --output-on-failure "$@"
