@@ -34,11 +34,6 @@ const char *DescribeVerdict(ENTRY_VERDICT verdict)
     return "unknown";
 }
 
-static BOOL IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
 // File names differ in ASCII letter case only as far as these checks need.
 static BOOL EqualNoCase(const char *a, const char *b, size_t cch)
 {
@@ -61,17 +56,29 @@ BOOL IsExcludedControl(const char *pszControlPath)
 
 BOOL IsProtectedLibrary(const char *pszFileName)
 {
-    const char *name = pszFileName;
-    for (const char *p = pszFileName; *p; ++p) {
-        if (IsSeparator(*p))
-            name = p + 1;
+    // The last component that names something: Windows drops "." and empty
+    // components and trailing dots and blanks, so "msvcrt.dll\." and
+    // "msvcrt.dll. " open msvcrt.dll.
+    const char *name = NULL;
+    size_t cchName = 0;
+    for (const char *p = pszFileName;;) {
+        size_t cch = strcspn(p, "\\/");
+        size_t kept = cch;
+        while (kept > 0 && (p[kept - 1] == '.' || p[kept - 1] == ' '))
+            --kept;
+        if (kept > 0) {
+            name = p;
+            cchName = kept;
+        }
+        p += cch;
+        if (*p == '\0')
+            break;
+        ++p;
     }
-    size_t cch = strlen(name);
-    // Windows drops trailing dots and blanks: "msvcrt.dll. " opens msvcrt.dll.
-    while (cch > 0 && (name[cch - 1] == '.' || name[cch - 1] == ' '))
-        --cch;
+    if (!name)
+        return FALSE;
     for (const char *prot : s_rgszProtected) {
-        if (strlen(prot) == cch && EqualNoCase(name, prot, cch))
+        if (strlen(prot) == cchName && EqualNoCase(name, prot, cchName))
             return TRUE;
     }
     return FALSE;
@@ -138,18 +145,19 @@ static BOOL IsSameFolderText(const char *a, const char *b)
     return BaseLength(b) == cch && EqualNoCase(a, b, cch);
 }
 
-// pszPath is pszBase itself (when fOrSame) or lies below it; both canonical.
+// pszPath lies below pszBase, or is pszBase itself when fOrSame; both
+// canonical. "C:\inst2" is not below "C:\inst".
 static BOOL IsWithin(const char *pszBase, const char *pszPath, BOOL fOrSame)
 {
     size_t cch = BaseLength(pszBase);
     if (strlen(pszPath) < cch || !EqualNoCase(pszPath, pszBase, cch))
         return FALSE;
     const char *rest = pszPath + cch;
-    while (fOrSame && *rest == '\\')
+    if (*rest != '\0' && *rest != '\\')
+        return FALSE;
+    while (*rest == '\\')
         ++rest;
-    if (*rest == '\0')
-        return fOrSame;
-    return rest[0] == '\\' && rest[1] != '\0';
+    return *rest != '\0' || fOrSame;
 }
 
 ENTRY_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath)
@@ -241,6 +249,9 @@ static ENTRY_VERDICT CheckProtectedInSystemDir(const char *pszPath)
         (verdict = ResolveFolder(szSystem, szSystemResolved)) != ENTRY_ACT ||
         (verdict = Canonical(pszPath, szParent)) != ENTRY_ACT)
         return verdict;
+    size_t cch = strlen(szParent);
+    while (cch > 3 && szParent[cch - 1] == '\\')
+        szParent[--cch] = '\0';
     char *cut = strrchr(szParent, '\\');
     if (!cut)
         return ENTRY_ACT;
@@ -341,11 +352,6 @@ ENTRY_VERDICT CheckSweepRoot(const char *pszDir)
 
     if ((verdict = ResolveFolder(pszDir, szDir)) != ENTRY_ACT)
         return verdict;
-    if (IsVolumeRootText(szDir))
-        return ENTRY_VOLUME_ROOT;
-    // A mounted folder is a volume's root too.
-    if (GetVolumePathNameA(szDir, szVolume, sizeof szVolume) && IsSameFolderText(szDir, szVolume))
-        return ENTRY_VOLUME_ROOT;
     for (int fSystem = 0; fSystem <= 1; ++fSystem) {
         if ((verdict = ReadSystemFolder(fSystem, szSystem)) != ENTRY_ACT ||
             (verdict = ResolveFolder(szSystem, szSystemResolved)) != ENTRY_ACT)
@@ -353,5 +359,10 @@ ENTRY_VERDICT CheckSweepRoot(const char *pszDir)
         if (IsWithin(szDir, szSystemResolved, TRUE))
             return ENTRY_SYSTEM_FOLDER;
     }
+    if (IsVolumeRootText(szDir))
+        return ENTRY_VOLUME_ROOT;
+    // A mounted folder is a volume's root too.
+    if (GetVolumePathNameA(szDir, szVolume, sizeof szVolume) && IsSameFolderText(szDir, szVolume))
+        return ENTRY_VOLUME_ROOT;
     return ENTRY_ACT;
 }

@@ -56,8 +56,9 @@ const char *DescribeVerdict(ENTRY_VERDICT verdict);
 
 /* The excluded control, by exact comparison. */
 BOOL IsExcludedControl(const char *pszControlPath);
-/* One of the protected system libraries: the final component with the
- * trailing dots and blanks that Windows drops, in any letter case. */
+/* One of the protected system libraries, by the last component that names
+ * something once Windows has dropped "." components and trailing dots and
+ * blanks, in any letter case. */
 BOOL IsProtectedLibrary(const char *pszFileName);
 
 /* pszPath must be pszBase followed by the rest. ENTRY_ACT when the rest has

@@ -106,7 +106,10 @@ TEST(PathsTest, ProtectedLibrariesInEverySpelling)
         {"sub\\msvcrt.dll", true}, {"sub/MFC40.dll", true},  {"msvcrt.dl", false},
         {"msvcrt.dll.bak", false}, {"xmsvcrt.dll", false},   {" msvcrt.dll", false},
         {"msvcrt", false},         {"", false},              {"mfc42.dll", false},
-        {"msvcrt.dll\\", false},   {"msvcrt.dll:x", false},
+        {"msvcrt.dll:x", false},   {"msvcrt.dll\\x", false},
+        // Windows opens msvcrt.dll through each of these.
+        {"msvcrt.dll\\.", true},    {"msvcrt.dll\\.\\", true},  {"msvcrt.dll/", true},
+        {"msvcrt.dll\\", true},     {"msvcrt.dll\\ ", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("\"") + c.name + "\"");
@@ -229,6 +232,7 @@ TEST(PathsTest, FileDestinations)
         {"protected with a trailing dot", inst, "WINSYSDIR", "msvcrt.dll.", ENTRY_PROTECTED, ""},
         {"protected with a trailing blank", inst, "WINSYSDIR", "mfc40.dll ", ENTRY_PROTECTED, ""},
         {"protected odbcjt32", inst, "WINSYSDIR", "ODBCJT32.dll", ENTRY_PROTECTED, ""},
+        {"protected behind a \".\" component", inst, "WINSYSDIR", "msvcrt.dll\\.", ENTRY_PROTECTED, ""},
         {"a protected name in the Windows directory", inst, "WINDIR", "msvcrt.dll", ENTRY_ACT, win + "\\msvcrt.dll"},
         {"a protected name in a subdirectory", inst, "bin", "msvcrt.dll", ENTRY_ACT, inst + "\\bin\\msvcrt.dll"},
         {"the system directory reached from WINDIR", inst, "WINDIR",
@@ -273,9 +277,11 @@ TEST(PathsTest, SweepRefusesRootsAndSystemFolders)
         {"an installation directory", root + "\\inst", ENTRY_ACT},
         {"one that does not exist", root + "\\missing", ENTRY_ACT},
         {"inside the Windows directory", win + "\\zlvrm-sweep-missing", ENTRY_ACT},
-        {"the drive's root", "C:\\", ENTRY_VOLUME_ROOT},
+        {"the root of the drive holding the Windows directory", "C:\\", ENTRY_SYSTEM_FOLDER},
         {"another drive's root", "T:\\", ENTRY_VOLUME_ROOT},
-        {"a climb to the root", root + "\\..\\..", ENTRY_VOLUME_ROOT},
+        {"another drive's root without its separator", "T:\\.", ENTRY_VOLUME_ROOT},
+        {"a folder beside the Windows directory", "C:\\windows2", ENTRY_ACT},
+        {"a climb to that root", root + "\\..\\..", ENTRY_SYSTEM_FOLDER},
         {"a share's root", "\\\\server\\share", ENTRY_VOLUME_ROOT},
         {"a share's root with a separator", "\\\\server\\share\\", ENTRY_VOLUME_ROOT},
         {"a folder on a share", "\\\\server\\share\\dir", ENTRY_ACT},
