@@ -56,18 +56,6 @@ bool KeyExists(HKEY root, const std::string &path)
     return true;
 }
 
-bool MakeDirs(const std::string &path)
-{
-    for (size_t i = 3; i <= path.size(); ++i) {
-        if (i != path.size() && path[i] != '\\')
-            continue;
-        std::string part = path.substr(0, i);
-        if (!Exists(part) && !CreateDirectoryA(part.c_str(), NULL))
-            return false;
-    }
-    return true;
-}
-
 int RunAndWait(const std::string &exe, const std::string &args, const char *curDir)
 {
     STARTUPINFOA si;
@@ -143,7 +131,7 @@ Installation LayOut()
     Installation inst;
     inst.ok = false;
     std::string bin = BinDir();
-    if (!MakeDirs(kStartDir) ||
+    if (!MakeFolders(kStartDir) ||
         !CopyFileA((bin + "\\samples\\zlsetup.inf").c_str(), (std::string(kStartDir) + "\\zlsetup.inf").c_str(),
                    FALSE) ||
         !CopyFileA((SystemDir() + "\\regsvr32.exe").c_str(), (std::string(kStartDir) + "\\regsvr32.exe").c_str(),

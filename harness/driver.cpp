@@ -288,14 +288,7 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
 
-    HANDLE in = CreateFileA(outName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
-    if (in != INVALID_HANDLE_VALUE) {
-        char buf[4096];
-        DWORD got = 0;
-        while (ReadFile(in, buf, sizeof buf, &got, NULL) && got)
-            o.out.append(buf, got);
-        CloseHandle(in);
-    }
+    o.out = ReadWholeFile(outName);
     DeleteFileA(outName);
     return o;
 }

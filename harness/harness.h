@@ -4,6 +4,7 @@
 //   driver.cpp  RunUninstaller: start it in a start directory with standard
 //               output in a file, wait for its dialog or message box, read
 //               it, press a button or key, and collect the exit code.
+//   files.cpp   small file helpers shared with the tests
 //   layout.cpp  LayOutInstallation: the files, folders and registry keys of
 //               an installation as a zlsetup.inf describes it.
 #ifndef ZLV_HARNESS_H
@@ -14,6 +15,13 @@
 #include <vector>
 
 namespace zlvharness {
+
+// Every missing folder of path ("C:\\a\\b" makes C:\\a and C:\\a\\b).
+bool MakeFolders(const std::string &path);
+// The whole file, its folders made as needed; replace=false fails on an existing file.
+bool WriteWholeFile(const std::string &path, const std::string &text, bool replace);
+// The whole file, or "" when it cannot be read.
+std::string ReadWholeFile(const std::string &path);
 
 // What to do once the uninstall dialog is visible.
 enum Action {

@@ -9,37 +9,6 @@ namespace zlvharness {
 
 namespace {
 
-bool IsDir(const std::string &p)
-{
-    DWORD a = GetFileAttributesA(p.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool MakeParents(const std::string &file)
-{
-    for (size_t i = 3; i < file.size(); ++i) {
-        if (file[i] != '\\')
-            continue;
-        std::string part = file.substr(0, i);
-        if (!IsDir(part) && !CreateDirectoryA(part.c_str(), NULL))
-            return false;
-    }
-    return true;
-}
-
-bool CreateTextFile(const std::string &path, const std::string &text)
-{
-    if (!MakeParents(path))
-        return false;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
-    CloseHandle(h);
-    return ok && written == text.size();
-}
-
 bool CreateRegKey(const std::string &path)
 {
     HKEY h;
@@ -142,7 +111,7 @@ Installation LayOutInstallation(const std::string &infPath, const LayoutOptions 
                             return inst;
                         }
                         // never overwrite a file of the system
-                    } else if (!CreateTextFile(e.path, "Zelvane sample file " + std::string(file) + "\r\n")) {
+                    } else if (!WriteWholeFile(e.path, "Zelvane sample file " + std::string(file) + "\r\n", false)) {
                         inst.problem = "cannot create " + e.path;
                         return inst;
                     } else {
@@ -156,7 +125,7 @@ Installation LayOutInstallation(const std::string &infPath, const LayoutOptions 
     }
     if (options.traceFile) {
         std::string trace = options.installDir + "\\zlvtrace.trc";
-        if (!CreateTextFile(trace, "trace\r\n")) {
+        if (!WriteWholeFile(trace, "trace\r\n", false)) {
             inst.problem = "cannot create " + trace;
             return inst;
         }

@@ -1,5 +1,7 @@
 #include "testlib.h"
 
+#include "harness.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -121,43 +123,17 @@ bool IsDirectory(const std::string &path)
 
 bool MakeDirs(const std::string &path)
 {
-    for (size_t i = 3; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '\\') {
-            std::string part = path.substr(0, i);
-            if (!IsDirectory(part) && !CreateDirectoryA(part.c_str(), NULL))
-                return false;
-        }
-    }
-    return true;
+    return zlvharness::MakeFolders(path);
 }
 
 bool WriteTextFile(const std::string &path, const std::string &text)
 {
-    size_t cut = path.find_last_of('\\');
-    if (cut != std::string::npos && cut > 2)
-        MakeDirs(path.substr(0, cut));
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
-    CloseHandle(h);
-    return ok && written == text.size();
+    return zlvharness::WriteWholeFile(path, text, true);
 }
 
 std::string ReadTextFile(const std::string &path)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                           OPEN_EXISTING, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return "";
-    std::string s;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buf, sizeof buf, &got, NULL) && got)
-        s.append(buf, got);
-    CloseHandle(h);
-    return s;
+    return zlvharness::ReadWholeFile(path);
 }
 
 bool KeyExists(const std::string &path, HKEY root)
