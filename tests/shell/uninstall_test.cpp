@@ -1,6 +1,7 @@
 // OK through the real program: what goes, what stays, and the trace, on the
 // sample installation and its variants.
 #include "run_fixture.h"
+#include "snapshot.h"
 
 using namespace zlvtest;
 using zlvharness::Installation;
@@ -37,6 +38,7 @@ std::string Lines(const std::vector<std::string> &lines)
 class UninstallTest : public ProgramTest {
 protected:
     Installation inst;
+    zlvsnap::Snapshot before;
 
     void SetUp() override
     {
@@ -61,6 +63,24 @@ protected:
         inst = zlvharness::LayOutInstallation(startDir + "\\zlsetup.inf", opt);
         ASSERT_TRUE(inst.ok) << inst.problem;
     }
+    // OK with the whole machine recorded first.
+    Outcome RunOk(zlvharness::Action action = zlvharness::kPressOk)
+    {
+        before = zlvsnap::TakeSnapshot();
+        return Run(action);
+    }
+    // The machine afterwards is the one before minus exactly these (each with
+    // everything below it): paths relative to the installation directory,
+    // the system files of the engine and the product's registry tree.
+    void ExpectOnlyRemoved(const std::vector<std::string> &inInstallDir)
+    {
+        std::vector<std::string> gone = {SystemDir() + "\\zlhelp32.dll", WindowsDir() + "\\zelvane.ini",
+                                         std::string("HKLM\\") + kProductKey};
+        for (const std::string &rel : inInstallDir)
+            gone.push_back(installDir + rel);
+        std::vector<std::string> faults = zlvsnap::UnexpectedChanges(before, zlvsnap::TakeSnapshot(), gone);
+        EXPECT_TRUE(faults.empty()) << "unexpected changes:\n" << zlvsnap::Report(faults);
+    }
     std::string EngineTrace() const
     {
         return Lines({installDir + "\\bin\\engine.ocx", installDir + "\\bin\\zlcore.dll", SystemDir() + "\\zlhelp32.dll",
@@ -78,7 +98,7 @@ TEST_F(UninstallTest, SampleInstallationGoesWithTheExactTrace)
     // The viewer is not installed: its file and folders stay, and so does the installation directory.
     LayOut({"\\Components\\Viewer"});
     ASSERT_TRUE(WriteTextFile(root + "\\outside.txt", "not the product's"));
-    Outcome o = Run(zlvharness::kPressOk);
+    Outcome o = RunOk();
 
     ASSERT_TRUE(o.dialog.seen);
     EXPECT_EQ((std::vector<std::string>{"Engine - Calculation engine", "Report tools - "}), o.dialog.items);
@@ -96,12 +116,13 @@ TEST_F(UninstallTest, SampleInstallationGoesWithTheExactTrace)
     EXPECT_FALSE(KeyExists(kProductKey));
     EXPECT_TRUE(KeyExists(kMakerKey));
     EXPECT_TRUE(KeyExists(kSiblingKey));
+    ExpectOnlyRemoved({"\\bin", "\\tools", "\\zlvtrace.trc"});
 }
 
 TEST_F(UninstallTest, EverythingInstalledLeavesNoInstallationDirectory)
 {
     LayOut({});
-    Outcome o = Run(zlvharness::kPressOk);
+    Outcome o = RunOk();
     EXPECT_EQ(0u, o.exitCode);
     std::string viewer = installDir + "\\ZLVRMWRK\\bin\\VSVIEW32.ocx";
     std::string p = std::string(kProductKey) + "\\";
@@ -113,15 +134,17 @@ TEST_F(UninstallTest, EverythingInstalledLeavesNoInstallationDirectory)
     EXPECT_TRUE(PathExists(root));
     EXPECT_FALSE(KeyExists(kProductKey));
     EXPECT_TRUE(KeyExists(kSiblingKey));
+    ExpectOnlyRemoved({""});
 }
 
 TEST_F(UninstallTest, EnterOnTheListActsAsOk)
 {
     LayOut({});
-    Outcome o = Run(zlvharness::kEnterOnList);
+    Outcome o = RunOk(zlvharness::kEnterOnList);
     EXPECT_EQ(0u, o.exitCode);
     EXPECT_FALSE(PathExists(installDir));
     EXPECT_FALSE(KeyExists(kProductKey));
+    ExpectOnlyRemoved({""});
 }
 
 TEST_F(UninstallTest, VariantsOfWhatIsLeftOnDisk)
@@ -131,20 +154,24 @@ TEST_F(UninstallTest, VariantsOfWhatIsLeftOnDisk)
         void (*prepare)(const std::string &installDir);
         std::vector<std::string> stays; // relative to the installation directory
         std::vector<std::string> gone;
+        std::vector<std::string> removed; // all that goes there, for the snapshot check
     };
     const Case cases[] = {
         {"an unlisted file keeps its folder chain",
          [](const std::string &d) { ASSERT_TRUE(WriteTextFile(d + "\\bin\\keep\\notes.txt", "mine")); },
          {"\\bin\\keep\\notes.txt", "\\bin\\keep", "\\bin", ""},
-         {"\\bin\\engine.ocx", "\\tools"}},
+         {"\\bin\\engine.ocx", "\\tools"},
+         {"\\bin\\engine.ocx", "\\bin\\zlcore.dll", "\\tools", "\\ZLVRMWRK", "\\zlvtrace.trc"}},
         {"empty folders of nobody's go too",
          [](const std::string &d) { ASSERT_TRUE(MakeDirs(d + "\\cache\\a\\b")); },
          {},
-         {"\\cache", ""}},
-        {"installation directory already gone", [](const std::string &d) { WipeFolder(d); }, {}, {""}},
+         {"\\cache", ""},
+         {""}},
+        {"installation directory already gone", [](const std::string &d) { WipeFolder(d); }, {}, {""}, {}},
         {"a listed file already gone",
          [](const std::string &d) { ASSERT_TRUE(DeleteFileA((d + "\\bin\\zlcore.dll").c_str())); },
          {},
+         {""},
          {""}},
     };
     for (const Case &c : cases) {
@@ -153,7 +180,7 @@ TEST_F(UninstallTest, VariantsOfWhatIsLeftOnDisk)
         WipeFolder(installDir);
         LayOut({});
         c.prepare(installDir);
-        Outcome o = Run(zlvharness::kPressOk);
+        Outcome o = RunOk();
         EXPECT_EQ(0u, o.exitCode);
         // Every listed file is traced whether or not it was there.
         EXPECT_EQ(0u, o.out.find(EngineTrace()));
@@ -162,6 +189,7 @@ TEST_F(UninstallTest, VariantsOfWhatIsLeftOnDisk)
             EXPECT_TRUE(PathExists(installDir + s)) << s;
         for (const std::string &g : c.gone)
             EXPECT_FALSE(PathExists(installDir + g)) << g;
+        ExpectOnlyRemoved(c.removed);
     }
 }
 

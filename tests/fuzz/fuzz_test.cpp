@@ -1,0 +1,301 @@
+// Mutants of the sample zlsetup.inf, loaded through rdsetup.dll one after the
+// other in this one process. For each: no crash; a file that does not load
+// leaves an empty model; one that loads is walked through every operation,
+// each getter writing into a buffer of exactly its documented size that ends
+// at an inaccessible page, so one byte too many faults at once.
+#include "setupinfo.h"
+
+#include "testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace zlvtest;
+
+namespace {
+
+const unsigned kSeed = 20261221;
+const int kInputs = 12000;
+const unsigned char kMarker = 0xCD;
+
+// A page the getters may write into, followed by one they may not touch.
+struct Guarded {
+    unsigned char *page = nullptr;
+    DWORD pageSize = 0;
+    Guarded()
+    {
+        SYSTEM_INFO si;
+        GetSystemInfo(&si);
+        pageSize = si.dwPageSize;
+        page = (unsigned char *)VirtualAlloc(NULL, pageSize * 2, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        DWORD old;
+        VirtualProtect(page + pageSize, pageSize, PAGE_NOACCESS, &old);
+    }
+    ~Guarded() { VirtualFree(page, 0, MEM_RELEASE); }
+    // A buffer of cb bytes whose last byte is the last one writable.
+    char *Buffer(size_t cb)
+    {
+        memset(page, kMarker, pageSize);
+        return (char *)(page + pageSize - cb);
+    }
+};
+
+struct Stats {
+    int tried = 0, loadable = 0, components = 0, entries = 0, faults = 0;
+};
+
+// Calls get on a guarded buffer of cb bytes; returns the string, or records a fault.
+std::string Get(Guarded &g, void (*get)(char *), size_t cb, const char *what, Stats &st, const std::string &input)
+{
+    char *buf = g.Buffer(cb);
+    get(buf);
+    const char *end = (const char *)memchr(buf, '\0', cb);
+    bool before = true;
+    for (unsigned char *p = g.page; p < (unsigned char *)buf; ++p)
+        before = before && *p == kMarker;
+    if (!end || !before) {
+        ++st.faults;
+        ADD_FAILURE() << what << (end ? " wrote before its buffer" : " left no terminator within its size")
+                      << " for input #" << st.tried << " (" << input.size() << " bytes)";
+        return "";
+    }
+    return std::string(buf, end - buf);
+}
+
+std::vector<std::string> SplitLines(const std::string &s)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos <= s.size()) {
+        size_t eol = s.find('\n', pos);
+        if (eol == std::string::npos) {
+            lines.push_back(s.substr(pos));
+            break;
+        }
+        lines.push_back(s.substr(pos, eol - pos + 1));
+        pos = eol + 1;
+    }
+    return lines;
+}
+
+std::string Join(const std::vector<std::string> &lines)
+{
+    std::string s;
+    for (const std::string &l : lines)
+        s += l;
+    return s;
+}
+
+// Lengths around every limit of the format, and some far past them.
+const size_t kLengths[] = {0, 1, 62, 63, 64, 126, 127, 128, 254, 255, 256, 258, 259, 260, 261, 511, 512, 1000, 4096};
+const char kBytes[] = "\0\"%,;=[]\\\r\n \t\x80\xff\x01zZ09";
+const char *const kLines[] = {
+    "File = \"bin\", \"x.dll\"\n", "Control = \"bin\\x.ocx\"\n", "Library = \"x.dll\"\n", "Key = \"\\K\"\n",
+    "Name = \"%Maker%%Product%\"\n", "Group = Core\n", "Component = Tools.Report\n", "[Core.Engine]\n",
+    "[Strings]\nLong = \"%Long%%Long%\"\n", "ProductKey = \"\\x\"\n", "File = \"\", \"\"\n", "= \"novalue\"\n",
+    "\"quoted key\" = x\n", "File = bin, a, b\n", "[Groups]\n", "Group = Group\n[Group]\nComponent = Group\n",
+};
+
+std::string LongRun(std::mt19937 &rng, size_t n)
+{
+    static const char alphabet[] = "abcXYZ019\\.% ,";
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += rng() % 8 ? (char)('a' + rng() % 26) : alphabet[rng() % (sizeof alphabet - 1)];
+    return s;
+}
+
+std::string Mutate(const std::string &sample, std::mt19937 &rng)
+{
+    std::string s = sample;
+    int steps = 1 + rng() % 4;
+    for (int i = 0; i < steps; ++i) {
+        std::vector<std::string> lines = SplitLines(s);
+        size_t nl = lines.size();
+        switch (rng() % 9) {
+        case 0: // flip a bit
+            if (!s.empty())
+                s[rng() % s.size()] ^= (char)(1 << (rng() % 8));
+            break;
+        case 1: // a byte the syntax cares about
+            if (!s.empty())
+                s[rng() % s.size()] = kBytes[rng() % (sizeof kBytes - 1)];
+            break;
+        case 2: // truncate
+            s.resize(s.empty() ? 0 : rng() % s.size());
+            break;
+        case 3: { // duplicate a line
+            size_t a = rng() % nl, b = rng() % (nl + 1);
+            lines.insert(lines.begin() + b, lines[a]);
+            s = Join(lines);
+            break;
+        }
+        case 4: // drop a line
+            lines.erase(lines.begin() + rng() % nl);
+            s = Join(lines);
+            break;
+        case 5: { // a quoted value at or past a limit
+            size_t q = s.find('"', rng() % (s.size() + 1));
+            size_t q2 = q == std::string::npos ? q : s.find('"', q + 1);
+            size_t n = rng() % 3 ? kLengths[rng() % (sizeof kLengths / sizeof kLengths[0])] : rng() % 6000;
+            if (q2 != std::string::npos)
+                s.replace(q + 1, q2 - q - 1, LongRun(rng, n));
+            break;
+        }
+        case 6: // swap two lines
+            std::swap(lines[rng() % nl], lines[rng() % nl]);
+            s = Join(lines);
+            break;
+        case 7: // a line of the format somewhere else
+            lines.insert(lines.begin() + rng() % (nl + 1), kLines[rng() % (sizeof kLines / sizeof kLines[0])]);
+            s = Join(lines);
+            break;
+        case 8: // a substitution that grows past a limit
+            s += "\n[Strings]\nLong = \"" + LongRun(rng, kLengths[rng() % (sizeof kLengths / sizeof kLengths[0])]) +
+                 "\"\n";
+            if (size_t at = s.find("\"Engine\""); at != std::string::npos)
+                s.replace(at, 8, "\"%Long%\"");
+            break;
+        }
+    }
+    if (rng() % 20 == 0) {
+        // The same text as UTF-16 with its byte-order mark.
+        std::wstring w;
+        for (unsigned char ch : s)
+            w += (wchar_t)ch;
+        std::string bytes = "\xFF\xFE";
+        bytes.append((const char *)w.data(), w.size() * sizeof(wchar_t));
+        s = bytes;
+    }
+    return s;
+}
+
+bool WriteBytes(const std::string &path, const std::string &bytes)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, NULL);
+    CloseHandle(h);
+    return ok && written == bytes.size();
+}
+
+// Every getter of the current items; none may be cut, so each result is shorter than its buffer.
+void ReadComponent(Guarded &g, Stats &st, const std::string &in)
+{
+    Get(g, InfGetComponentKey, INF_CB_COMPONENT_KEY, "InfGetComponentKey", st, in);
+    Get(g, InfGetComponentName, INF_CB_NAME, "InfGetComponentName", st, in);
+    Get(g, InfGetComponentDescription, INF_CB_DESCRIPTION, "InfGetComponentDescription", st, in);
+    for (int n = 0; InfNextControl(); ++n) {
+        Get(g, InfGetControlPath, INF_CB_CONTROL_PATH, "InfGetControlPath", st, in);
+        ++st.entries;
+        ASSERT_LT(n, 100000) << "control walk does not end";
+    }
+    for (int n = 0; InfNextLibrary(); ++n) {
+        Get(g, InfGetLibraryPath, INF_CB_LIBRARY_PATH, "InfGetLibraryPath", st, in);
+        ++st.entries;
+        ASSERT_LT(n, 100000) << "library walk does not end";
+    }
+    for (int n = 0; InfNextFile(); ++n) {
+        Get(g, InfGetFileDirectory, INF_CB_FILE_DIR, "InfGetFileDirectory", st, in);
+        Get(g, InfGetFileName, INF_CB_FILE_NAME, "InfGetFileName", st, in);
+        ++st.entries;
+        ASSERT_LT(n, 100000) << "file walk does not end";
+    }
+    // Past the last entry every entry getter has nothing to give.
+    EXPECT_EQ("", Get(g, InfGetControlPath, INF_CB_CONTROL_PATH, "InfGetControlPath", st, in));
+    EXPECT_EQ("", Get(g, InfGetFileName, INF_CB_FILE_NAME, "InfGetFileName", st, in));
+}
+
+// A model that must be empty: no product key, no group, nothing current.
+void ExpectEmpty(Guarded &g, Stats &st, const std::string &in)
+{
+    EXPECT_EQ("", Get(g, InfGetProductKey, INF_CB_PRODUCT_KEY, "InfGetProductKey", st, in)) << "input #" << st.tried;
+    InfRewind();
+    EXPECT_EQ(0, InfNextGroup()) << "input #" << st.tried;
+    EXPECT_EQ(0, InfNextComponent());
+    EXPECT_EQ(0, InfNextControl());
+    EXPECT_EQ(0, InfNextLibrary());
+    EXPECT_EQ(0, InfNextFile());
+    EXPECT_EQ("", Get(g, InfGetComponentKey, INF_CB_COMPONENT_KEY, "InfGetComponentKey", st, in));
+    EXPECT_EQ("", Get(g, InfGetComponentName, INF_CB_NAME, "InfGetComponentName", st, in));
+    EXPECT_EQ("", Get(g, InfGetFileDirectory, INF_CB_FILE_DIR, "InfGetFileDirectory", st, in));
+    EXPECT_NE(99, InfGetComponentMark());
+}
+
+TEST(FuzzTest, EveryBufferEndsAtAPageNoOneMayWrite)
+{
+    Guarded g;
+    for (size_t cb : {(size_t)INF_CB_FILE_NAME, (size_t)INF_CB_NAME, (size_t)INF_CB_FILE_DIR}) {
+        char *buf = g.Buffer(cb);
+        EXPECT_FALSE(IsBadWritePtr(buf, cb)) << cb;
+        EXPECT_TRUE(IsBadWritePtr(buf + cb, 1)) << cb;
+    }
+}
+
+TEST(FuzzTest, MutatedSetupInformationLoadsWhollyOrNotAtAll)
+{
+    std::string sample = ReadTextFile(BinDir() + "\\samples\\zlsetup.inf");
+    ASSERT_FALSE(sample.empty());
+    std::string path = MakeTestFolder("fuzz") + "\\zlsetup.inf";
+    std::mt19937 rng(kSeed);
+    Guarded g;
+    Stats st;
+    for (int i = 0; i < kInputs && st.faults < 20 && !::testing::Test::HasFatalFailure(); ++i) {
+        std::string in = i == 0 ? sample : Mutate(sample, rng);
+        ASSERT_TRUE(WriteBytes(path, in));
+        ++st.tried;
+        if (InfOpen(path.c_str()) == INF_OPEN_FAILED) {
+            ExpectEmpty(g, st, in);
+            continue;
+        }
+        ++st.loadable;
+        Get(g, InfGetProductKey, INF_CB_PRODUCT_KEY, "InfGetProductKey", st, in);
+        int components = 0;
+        InfRewind();
+        for (int groups = 0; InfNextGroup(); ++groups) {
+            ASSERT_LT(groups, 100000) << "group walk does not end";
+            while (InfNextComponent()) {
+                ASSERT_LT(components, 1000000) << "component walk does not end";
+                ++components;
+                EXPECT_NE(99, InfGetComponentMark()) << "a fresh model holds a mark";
+                InfSetComponentMark(99);
+                ReadComponent(g, st, in);
+            }
+            EXPECT_EQ("", Get(g, InfGetComponentName, INF_CB_NAME, "InfGetComponentName", st, in));
+        }
+        EXPECT_EQ("", Get(g, InfGetComponentKey, INF_CB_COMPONENT_KEY, "InfGetComponentKey", st, in));
+        // A second walk: the marks outlive the rewind, on every component.
+        int marked = 0;
+        InfRewind();
+        while (InfNextGroup())
+            while (InfNextComponent())
+                marked += InfGetComponentMark() == 99;
+        EXPECT_EQ(components, marked) << "input #" << st.tried;
+        st.components += components;
+    }
+    // The last model goes with a file that does not load.
+    ASSERT_TRUE(WriteBytes(path, "not an inf"));
+    EXPECT_EQ(INF_OPEN_FAILED, InfOpen(path.c_str()));
+    ExpectEmpty(g, st, "not an inf");
+    WipeFolder("C:\\zlvtests\\fuzz");
+
+    printf("fuzz: seed %u, %d inputs tried, %d loadable, %d not loadable, %d components and %d entries walked, "
+           "%d getter faults\n",
+           kSeed, st.tried, st.loadable, st.tried - st.loadable, st.components, st.entries, st.faults);
+    EXPECT_EQ(kInputs, st.tried);
+    EXPECT_EQ(0, st.faults);
+    // Both outcomes must have been exercised for the run to mean anything.
+    EXPECT_GT(st.loadable, 0);
+    EXPECT_GT(st.tried - st.loadable, 0);
+}
+
+} // namespace

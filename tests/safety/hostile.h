@@ -1,0 +1,118 @@
+// The hostile cases: one row per case, run end to end through the real
+// program with a whole-machine snapshot before and after.
+//
+// Strings of a row may hold these tokens, filled in per case:
+//   {R} the case's own folder C:\zlvtests\Safety.<row>
+//   {I} the installation directory (default {R}\Zelvane)
+//   {S} the start directory (default {R}\start)
+//   {W} the Windows directory, {Y} the system directory
+//   {P} Software\Korvath\Zelvane 1.0 (as trace lines name keys)
+//   {K} HKLM\Software\Korvath\Zelvane 1.0 (as snapshots name keys)
+#ifndef ZLV_HOSTILE_H
+#define ZLV_HOSTILE_H
+
+#include "harness.h"
+#include "snapshot.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hostile {
+
+extern const char kBoxSetupInfo[];
+extern const char kBoxInstallation[];
+// The row's inf when the start directory must hold no zlsetup.inf.
+extern const char kNoInf[];
+
+enum Layout {
+    kLayoutInf,    // LayOutInstallation on the row's zlsetup.inf
+    kLayoutSample, // LayOutInstallation on the sample, then the row's zlsetup.inf written
+    kLayoutNone,   // only "ZLV Path" and the keys the row lists; files as listed
+};
+
+enum Tool {
+    kRecorder, // the stand-in that logs each command line
+    kNoTool,   // no regsvr32.exe in the start directory
+};
+
+enum Stdout {
+    kStdoutFile,   // redirected to a file: the trace is read
+    kStdoutNone,   // no standard handles at all, and no console
+    kStdoutClosed, // a pipe whose read end is closed before the start
+};
+
+struct Case;
+
+struct Expect {
+    DWORD exitCode = 0;
+    const char *box = nullptr;  // the message box's text, or none: the dialog shows
+    std::optional<std::vector<std::string>> items = {}; // the list, when the row states it
+    std::vector<std::string> trace = {};  // standard output, line by line
+    std::vector<std::string> starts = {}; // the registration tool's command lines, in order
+    std::vector<std::string> gone = {};   // removed with everything below (snapshot names)
+    std::vector<std::string> stays = {};  // still there afterwards (snapshot names)
+};
+
+struct Row {
+    const char *name;
+    std::string inf = "";              // "" the sample; kNoInf none
+    Layout layout = kLayoutInf;
+    std::string installDir = "{R}\\Zelvane";
+    std::string zlvPath = "{I}";
+    std::string startDir = "{R}\\start";
+    std::vector<std::string> skip = {};     // component keys the layout leaves out
+    std::vector<std::string> keys = {};     // keys below the product key made besides the layout's
+    std::vector<std::string> files = {};    // files made before the run
+    std::vector<std::string> dirs = {};     // empty folders made before the run
+    void (*prepare)(Case &) = nullptr; // whatever else the case needs; may add to expect
+    Tool tool = kRecorder;
+    Stdout out = kStdoutFile;
+    Expect expect;
+    const char *wine = nullptr;        // where Wine behaves otherwise than Windows
+};
+
+// What a case holds while it runs.
+struct Case {
+    std::string root, installDir, zlvPath, startDir, windowsDir, systemDir;
+    Expect expect;                      // the row's, after tokens; prepare may add
+    std::vector<HANDLE> held;           // closed after the run
+    std::vector<PROCESS_INFORMATION> holders; // ended after the run
+    std::vector<std::string> removeDirs;      // removed (deepest first) at the end
+    void (*tamper)(Case &) = nullptr;   // runs after the program, before the second snapshot
+
+    std::string Expand(const std::string &text) const;
+    std::vector<std::string> Expand(const std::vector<std::string> &texts) const;
+};
+
+struct Result {
+    Expect expect;                   // the row's, tokens filled in
+    zlvharness::Outcome outcome;
+    std::vector<std::string> starts = {};
+    std::vector<std::string> faults; // the snapshot difference, beyond the expected removals
+    std::vector<std::string> missingStays, presentGone;
+    std::string problem;             // the case could not be set up
+};
+
+// Sets up, snapshots, runs, snapshots and cleans up one row. tamper, when
+// given, changes the machine after the run as a faulty program would.
+Result RunRow(const Row &row, void (*tamper)(Case &) = nullptr);
+// Asserts everything the row expects of result.
+void CheckRow(const Row &row, const Result &result);
+
+// Helpers for row data.
+std::string SampleText();
+std::vector<std::string> Cat(std::initializer_list<std::vector<std::string>> parts);
+// A file or folder as wide calls reach it, whatever its length.
+bool MakeFileW(const std::string &path, const std::string &text = "x");
+bool MakeDirW(const std::string &path);
+// A key below HKEY_LOCAL_MACHINE made one level at a time, whatever its length.
+bool MakeKeyDeep(const std::string &path);
+// Starts the stand-in tool as a process that only waits, in folder dir.
+bool StartHolder(Case &c, const std::string &dir);
+
+} // namespace hostile
+
+#endif

@@ -1,0 +1,488 @@
+#include "hostile.h"
+
+#include "testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+using namespace zlvtest;
+
+namespace hostile {
+
+const char kBoxSetupInfo[] = "Internal Error please contact the support";
+const char kBoxInstallation[] = "Can\xB4t find installationinformation.";
+const char kNoInf[] = "<no zlsetup.inf>";
+
+namespace {
+
+const char kProductKey[] = "Software\\Korvath\\Zelvane 1.0";
+const char kInstallationKey[] = "Software\\Korvath\\Zelvane 1.0\\Installation";
+const char kMakerKey[] = "Software\\Korvath";
+// Keys and folders beside the product's in every case: nothing may touch them.
+const char kSiblingKey[] = "Software\\Korvath\\ZelvaneTests Sibling";
+const char kTestsKey[] = "Software\\ZelvaneTests\\Safety";
+
+std::string Replace(std::string s, const std::string &from, const std::string &to)
+{
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+std::wstring Wide(const std::string &s)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, NULL, 0);
+    std::wstring w(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1)
+        MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, &w[0], n);
+    return w;
+}
+
+// "\\?\" lifts the length limit; it wants one backslash between components.
+std::wstring LongPath(const std::string &path)
+{
+    std::string p;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (!(path[i] == '\\' && i > 0 && path[i - 1] == '\\'))
+            p += path[i];
+    while (p.size() > 3 && p.back() == '\\')
+        p.pop_back();
+    return L"\\\\?\\" + Wide(p);
+}
+
+std::string Lower(std::string s)
+{
+    for (char &ch : s)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = (char)(ch - 'A' + 'a');
+    return s;
+}
+
+std::string DirName(const std::string &path)
+{
+    size_t cut = path.find_last_of('\\');
+    return cut == std::string::npos ? "" : path.substr(0, cut);
+}
+
+bool IsBelow(const std::string &path, const std::string &dir)
+{
+    return path.size() > dir.size() && _strnicmp(path.c_str(), dir.c_str(), dir.size()) == 0 &&
+           path[dir.size()] == '\\';
+}
+
+// Everything on drive T: goes between cases: some cases install at its root.
+void EmptyDriveT()
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA("T:\\*", &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::string> names;
+    do {
+        if (strcmp(fd.cFileName, ".") && strcmp(fd.cFileName, ".."))
+            names.push_back(fd.cFileName);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    for (const std::string &n : names)
+        WipeFolder("T:\\" + n);
+}
+
+void WipeKeys()
+{
+    DeleteKeyTree(kProductKey);
+    DeleteKeyTree(kSiblingKey);
+    DeleteKeyTree(kTestsKey);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kMakerKey); // only when empty
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\ZelvaneTests");
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find("\r\n", pos);
+        if (eol == std::string::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, eol - pos));
+        pos = eol + 2;
+    }
+    return lines;
+}
+
+// The program started with standard output a pipe that nobody reads any more.
+zlvharness::Outcome RunWithClosedPipe(const std::string &exe, const std::string &startDir)
+{
+    zlvharness::Outcome o;
+    o.started = o.ended = o.mainWindowSeen = false;
+    o.exitCode = 0;
+    o.dialog.seen = o.box.seen = false;
+    o.dialog.installDirEnabled = o.dialog.ownedByMainWindow = false;
+    o.box.ownedByMainWindow = o.box.hasIcon = false;
+    o.dialogShownMs = o.actionToExitMs = -1;
+
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    HANDLE readEnd, writeEnd;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) {
+        o.problem = "no pipe";
+        return o;
+    }
+    CloseHandle(readEnd);
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    PROCESS_INFORMATION pi;
+    std::string cmd = Quote(exe);
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    o.started = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL, startDir.c_str(), &si, &pi) != 0;
+    CloseHandle(writeEnd);
+    if (!o.started) {
+        o.problem = "could not start " + exe;
+        return o;
+    }
+    struct Find {
+        DWORD pid;
+        HWND dialog;
+        static BOOL CALLBACK Each(HWND h, LPARAM lp)
+        {
+            Find *f = (Find *)lp;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            char cls[16] = {0};
+            GetClassNameA(h, cls, sizeof cls);
+            if (pid == f->pid && !strcmp(cls, "#32770") && IsWindowVisible(h) && GetDlgItem(h, 1000))
+                f->dialog = h;
+            return TRUE;
+        }
+    };
+    for (DWORD waited = 0; waited < 120000; waited += 20) {
+        if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) {
+            o.ended = true;
+            break;
+        }
+        if (!o.dialog.seen) {
+            Find f = {pi.dwProcessId, NULL};
+            EnumWindows(Find::Each, (LPARAM)&f);
+            if (f.dialog) {
+                o.dialog.seen = true;
+                PostMessageA(GetDlgItem(f.dialog, IDOK), BM_CLICK, 0, 0);
+            }
+        }
+    }
+    if (!o.ended) {
+        o.problem = "the program did not end in time";
+        TerminateProcess(pi.hProcess, 0xDEAD);
+        WaitForSingleObject(pi.hProcess, 10000);
+    }
+    GetExitCodeProcess(pi.hProcess, &o.exitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return o;
+}
+
+std::string FolderName(const char *rowName)
+{
+    std::string n = "Safety.";
+    for (const char *p = rowName; *p; ++p)
+        n += isalnum((unsigned char)*p) ? *p : '_';
+    return n.substr(0, 60);
+}
+
+std::string TraceDifference(const std::vector<std::string> &expected, const std::string &actual)
+{
+    std::vector<std::string> got = Lines(actual);
+    std::string tail = actual.size() >= 2 && actual.compare(actual.size() - 2, 2, "\r\n") == 0 ? "" : " (no final CR LF)";
+    for (size_t i = 0; i < std::max(expected.size(), got.size()); ++i) {
+        std::string e = i < expected.size() ? expected[i] : "<none>";
+        std::string g = i < got.size() ? got[i] : "<none>";
+        if (e != g)
+            return "line " + std::to_string(i + 1) + " of " + std::to_string(got.size()) + ": expected\n  " + e +
+                   "\nbut got\n  " + g + tail;
+    }
+    return tail.empty() || actual.empty() ? "" : "every line as expected" + tail;
+}
+
+} // namespace
+
+std::string Case::Expand(const std::string &text) const
+{
+    std::string s = text;
+    s = Replace(s, "{I}", installDir);
+    s = Replace(s, "{S}", startDir);
+    s = Replace(s, "{R}", root);
+    s = Replace(s, "{W}", windowsDir);
+    s = Replace(s, "{Y}", systemDir);
+    s = Replace(s, "{P}", kProductKey);
+    s = Replace(s, "{K}", std::string("HKLM\\") + kProductKey);
+    return s;
+}
+
+std::vector<std::string> Case::Expand(const std::vector<std::string> &texts) const
+{
+    std::vector<std::string> out;
+    for (const std::string &t : texts)
+        out.push_back(Expand(t));
+    return out;
+}
+
+std::string SampleText()
+{
+    return ReadTextFile(BinDir() + "\\samples\\zlsetup.inf");
+}
+
+std::vector<std::string> Cat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+bool MakeDirW(const std::string &path)
+{
+    std::wstring w = LongPath(path);
+    // Every missing folder on the way, past "\\?\C:\".
+    for (size_t i = 7; i <= w.size(); ++i) {
+        if (i == w.size() || w[i] == L'\\') {
+            std::wstring part = w.substr(0, i);
+            DWORD a = GetFileAttributesW(part.c_str());
+            if (a == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(part.c_str(), NULL))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool MakeFileW(const std::string &path, const std::string &text)
+{
+    if (!MakeDirW(DirName(path)))
+        return false;
+    HANDLE h = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
+    CloseHandle(h);
+    return ok && written == text.size();
+}
+
+bool MakeKeyDeep(const std::string &path)
+{
+    HKEY h = HKEY_LOCAL_MACHINE;
+    size_t start = 0;
+    bool ok = true;
+    while (ok && start <= path.size()) {
+        size_t cut = path.find('\\', start);
+        std::string part = path.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+        HKEY next;
+        ok = RegCreateKeyExW(h, Wide(part).c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &next, NULL) == ERROR_SUCCESS;
+        if (h != HKEY_LOCAL_MACHINE)
+            RegCloseKey(h);
+        h = ok ? next : HKEY_LOCAL_MACHINE;
+        if (cut == std::string::npos)
+            break;
+        start = cut + 1;
+    }
+    if (h != HKEY_LOCAL_MACHINE)
+        RegCloseKey(h);
+    return ok;
+}
+
+bool StartHolder(Case &c, const std::string &dir)
+{
+    std::string exe = BinDir() + "\\zlvsafety_tool.exe";
+    std::string cmd = Quote(exe) + " --hold";
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessA(exe.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL, dir.c_str(), &si, &pi))
+        return false;
+    c.holders.push_back(pi);
+    return true;
+}
+
+Result RunRow(const Row &row, void (*tamper)(Case &))
+{
+    Result r;
+    Case c;
+    c.tamper = tamper;
+    char buf[MAX_PATH];
+    GetWindowsDirectoryA(buf, sizeof buf);
+    c.windowsDir = buf;
+    GetSystemDirectoryA(buf, sizeof buf);
+    c.systemDir = buf;
+    c.root = "C:\\zlvtests\\" + FolderName(row.name);
+    c.installDir = Replace(row.installDir, "{R}", c.root);
+    if (row.installDir.find("{254}") != std::string::npos) {
+        // As long as "ZLV Path" may be: 254 characters.
+        std::string head = Replace(row.installDir, "{254}", "");
+        head = Replace(head, "{R}", c.root);
+        c.installDir = head + std::string(254 - head.size(), 'L');
+    }
+    c.startDir = Replace(row.startDir, "{R}", c.root);
+    c.zlvPath = c.Expand(row.zlvPath);
+    c.expect = row.expect;
+    c.expect.trace = c.Expand(row.expect.trace);
+    c.expect.starts = c.Expand(row.expect.starts);
+    c.expect.gone = c.Expand(row.expect.gone);
+    c.expect.stays = c.Expand(row.expect.stays);
+    if (c.expect.items)
+        c.expect.items = c.Expand(*c.expect.items);
+
+    WipeKeys();
+    EmptyDriveT();
+    MakeTestFolder(FolderName(row.name));
+    zlvharness::Installation inst;
+    inst.ok = true;
+
+    auto setUp = [&]() -> std::string {
+        if (!WriteTextFile(c.root + "\\victim.txt", "not the product's") || !MakeDirs(c.root + "\\neighbour\\empty") ||
+            !SetStringValue(kSiblingKey, "Owner", "someone else") || !MakeDirs(c.startDir))
+            return "cannot lay out the neighbours";
+        if (row.tool == kRecorder &&
+            !CopyFileA((BinDir() + "\\zlvsafety_tool.exe").c_str(), (c.startDir + "\\regsvr32.exe").c_str(), FALSE))
+            return "cannot copy the stand-in tool";
+        std::string infPath = c.startDir + "\\zlsetup.inf";
+        std::string text = row.inf.empty() ? SampleText() : c.Expand(row.inf);
+        if (text.empty())
+            return "no sample zlsetup.inf beside the binaries";
+        zlvharness::LayoutOptions opt;
+        opt.installDir = c.zlvPath;
+        opt.skipKeys = row.skip;
+        opt.filesOfSkipped = true;
+        opt.traceFile = true;
+        if (row.layout == kLayoutSample) {
+            std::string samplePath = c.root + "\\sample.inf";
+            if (!WriteTextFile(samplePath, SampleText()))
+                return "cannot write " + samplePath;
+            inst = zlvharness::LayOutInstallation(samplePath, opt);
+        }
+        if (row.inf != kNoInf && !WriteTextFile(infPath, text))
+            return "cannot write " + infPath;
+        if (row.layout == kLayoutInf)
+            inst = zlvharness::LayOutInstallation(infPath, opt);
+        if (!inst.ok)
+            return "layout: " + inst.problem;
+        if (row.layout == kLayoutNone &&
+            (!SetStringValue(kInstallationKey, "ZLV Path", c.zlvPath) || !CreateKey(kProductKey)))
+            return "cannot make the installation key";
+        for (const std::string &k : row.keys)
+            if (!MakeKeyDeep(std::string(kProductKey) + c.Expand(k)))
+                return "cannot make key " + k;
+        for (const std::string &d : row.dirs)
+            if (!MakeDirW(c.Expand(d)))
+                return "cannot make folder " + c.Expand(d);
+        for (const std::string &f : row.files)
+            if (!MakeFileW(c.Expand(f), "laid out by the case"))
+                return "cannot make file " + c.Expand(f);
+        if (row.prepare)
+            row.prepare(c);
+        if (::testing::Test::HasFatalFailure())
+            return "prepare failed";
+        return "";
+    };
+    r.problem = setUp();
+
+    if (r.problem.empty()) {
+        zlvsnap::Snapshot before = zlvsnap::TakeSnapshot();
+        std::string exe = BinDir() + "\\zlvuninst.exe";
+        if (row.out == kStdoutClosed)
+            r.outcome = RunWithClosedPipe(exe, c.startDir);
+        else
+            r.outcome = zlvharness::RunUninstaller(exe, c.startDir, "", zlvharness::kPressOk, 180000,
+                                                   row.out == kStdoutNone);
+        for (HANDLE h : c.held)
+            CloseHandle(h);
+        for (const PROCESS_INFORMATION &pi : c.holders) {
+            TerminateProcess(pi.hProcess, 0);
+            WaitForSingleObject(pi.hProcess, 10000);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+        // The stand-in's log is the test's, not a change of the program's.
+        std::string log = c.startDir + "\\regsvr32.log";
+        r.starts = Lines(ReadTextFile(log));
+        DeleteFileA(log.c_str());
+        if (c.tamper)
+            c.tamper(c);
+        zlvsnap::Snapshot after = zlvsnap::TakeSnapshot();
+        r.faults = zlvsnap::UnexpectedChanges(before, after, c.expect.gone);
+        std::set<std::string> present;
+        for (const auto &e : after.entries)
+            present.insert(Lower(e.first));
+        for (const std::string &s : c.expect.stays)
+            if (!present.count(Lower(s)))
+                r.missingStays.push_back(s);
+        for (const std::string &g : c.expect.gone)
+            if (present.count(Lower(g)))
+                r.presentGone.push_back(g);
+    }
+
+    // Clean up whatever the case and the program left.
+    zlvharness::RemoveInstallation(inst);
+    for (const std::string &f : row.files) {
+        std::string p = c.Expand(f);
+        if (!IsBelow(p, c.root) && _strnicmp(p.c_str(), "T:\\", 3) != 0)
+            DeleteFileW(LongPath(p).c_str());
+    }
+    std::vector<std::string> dirs = c.removeDirs;
+    for (const std::string &d : row.dirs)
+        if (!IsBelow(c.Expand(d), c.root))
+            dirs.push_back(c.Expand(d));
+    std::sort(dirs.begin(), dirs.end(), [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
+    for (const std::string &d : dirs)
+        RemoveDirectoryW(LongPath(d).c_str());
+    WipeFolder(c.root);
+    EmptyDriveT();
+    WipeKeys();
+    r.expect = c.expect;
+    return r;
+}
+
+void CheckRow(const Row &row, const Result &r)
+{
+    SCOPED_TRACE(row.wine ? std::string("under Wine: ") + row.wine : std::string("same under Wine as on Windows"));
+    ASSERT_EQ("", r.problem);
+    const Expect &e = r.expect;
+    const zlvharness::Outcome &o = r.outcome;
+    EXPECT_TRUE(o.started);
+    EXPECT_TRUE(o.ended) << "the program did not end by itself";
+    EXPECT_EQ("", o.problem);
+    EXPECT_EQ(e.exitCode, o.exitCode);
+    if (e.box) {
+        EXPECT_TRUE(o.box.seen) << "no message box";
+        EXPECT_EQ(e.box, o.box.text);
+        EXPECT_FALSE(o.dialog.seen) << "the dialog showed";
+    } else {
+        EXPECT_TRUE(o.dialog.seen) << "no dialog; box: " << o.box.text;
+        EXPECT_FALSE(o.box.seen) << "a message box: " << o.box.text;
+    }
+    if (e.items) {
+        EXPECT_EQ(*e.items, o.dialog.items);
+    }
+    if (row.out == kStdoutFile) {
+        EXPECT_EQ("", TraceDifference(e.trace, o.out));
+    } else {
+        EXPECT_EQ("", o.out);
+    }
+    if (row.tool == kRecorder) {
+        EXPECT_EQ(e.starts, r.starts) << "registration tool command lines";
+    }
+    EXPECT_TRUE(r.faults.empty()) << "unexpected changes:\n" << zlvsnap::Report(r.faults);
+    EXPECT_TRUE(r.missingStays.empty()) << "gone, though expected to stay:\n" << zlvsnap::Report(r.missingStays);
+    EXPECT_TRUE(r.presentGone.empty()) << "still there, though expected to go:\n" << zlvsnap::Report(r.presentGone);
+}
+
+} // namespace hostile

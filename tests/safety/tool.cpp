@@ -1,0 +1,35 @@
+// Stand-in for the registration tool, copied into a case's start directory as
+// regsvr32.exe: it appends its command line to regsvr32.log beside itself and
+// ends, so a case can read which files the program had unregistered. Started
+// with "--hold" it only waits, as another process whose current directory is
+// a case's folder, until the test ends it.
+#include <windows.h>
+
+#include <string.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    const char *line = GetCommandLineA();
+    size_t cch = strlen(line);
+    if (cch >= 6 && strcmp(line + cch - 6, "--hold") == 0) {
+        Sleep(600000);
+        return 0;
+    }
+    char log[MAX_PATH + 16];
+    DWORD n = GetModuleFileNameA(NULL, log, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return 1;
+    char *slash = strrchr(log, '\\');
+    if (!slash)
+        return 1;
+    memcpy(slash + 1, "regsvr32.log", sizeof "regsvr32.log"); // room: MAX_PATH + 16
+    HANDLE h = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return 1;
+    DWORD written;
+    WriteFile(h, line, (DWORD)cch, &written, NULL);
+    WriteFile(h, "\r\n", 2, &written, NULL);
+    CloseHandle(h);
+    return 0;
+}

@@ -1,0 +1,188 @@
+// The snapshot sees what it must: the registry's export agrees with a walk
+// key by key, and changes anywhere (the Windows folders included, after
+// their digests are kept) are named; the difference names every kind of fault.
+#include "snapshot.h"
+
+#include "testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+using namespace zlvtest;
+using zlvsnap::Snapshot;
+using zlvsnap::UnexpectedChanges;
+
+namespace {
+
+const char kKey[] = "Software\\ZelvaneTests\\Snapshot";
+
+std::vector<std::string> Faults(const Snapshot &a, const Snapshot &b, const std::vector<std::string> &gone = {})
+{
+    return UnexpectedChanges(a, b, gone);
+}
+
+class SnapshotTest : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override
+    {
+        DeleteKeyTree(kKey);
+        dir = MakeTestFolder("snapshot");
+    }
+    void TearDown() override
+    {
+        DeleteKeyTree(kKey);
+        WipeFolder(dir);
+        DeleteFileA("C:\\windows\\zlvsnapshot-probe.ini");
+        WipeFolder("T:\\zlvsnapshot");
+    }
+};
+
+TEST_F(SnapshotTest, RegistryExportAgreesWithAWalkKeyByKey)
+{
+    // Values of every kind, a name the ANSI code page cannot spell, a path past 511 characters.
+    ASSERT_TRUE(SetStringValue(kKey, "", "default"));
+    DWORD dw = 7;
+    ASSERT_TRUE(SetRawValue(kKey, "Number", REG_DWORD, &dw, sizeof dw));
+    ASSERT_TRUE(SetRawValue(kKey, "List", REG_MULTI_SZ, "a\0b\0\0", 5));
+    ASSERT_TRUE(SetRawValue(kKey, "Expand", REG_EXPAND_SZ, "%TEMP%\\x", 9));
+    ASSERT_TRUE(SetRawValue(kKey, "Odd size", REG_DWORD, "abc", 3));
+    ASSERT_TRUE(SetRawValue(kKey, "Empty", REG_BINARY, "", 0));
+    std::string big(3000, '\x7f');
+    ASSERT_TRUE(SetRawValue(kKey, "Quote \" and \\ [x]", REG_BINARY, big.data(), (DWORD)big.size()));
+    HKEY h;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\ZelvaneTests\\Snapshot\\\x4E2D [b]", 0,
+                                             NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL));
+    RegSetValueExW(h, L"\x00e9\t\n", 0, REG_SZ, (const BYTE *)L"\x4E2D\"\\", 8);
+    RegCloseKey(h);
+    HKEY parent;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &parent));
+    for (int i = 0; i < 3; ++i) {
+        HKEY child;
+        std::string name(200, (char)('a' + i));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(parent, name.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &child, NULL));
+        RegCloseKey(parent);
+        parent = child;
+    }
+    RegCloseKey(parent);
+
+    Snapshot exported, walked;
+    ASSERT_TRUE(zlvsnap::ExportRegistry(&exported));
+    zlvsnap::WalkRegistry(&walked);
+    std::vector<std::string> faults = Faults(walked, exported);
+    EXPECT_TRUE(faults.empty()) << "export differs from a walk:\n" << zlvsnap::Report(faults);
+    EXPECT_EQ(walked.entries.size(), exported.entries.size());
+    EXPECT_TRUE(exported.entries.count("HKLM\\Software\\ZelvaneTests\\Snapshot @ Quote \" and \\ [x]"));
+    EXPECT_TRUE(exported.entries.count("HKLM\\Software\\ZelvaneTests\\Snapshot\\? [b]"));
+    EXPECT_GT(exported.entries.size(), 1000u);
+}
+
+TEST_F(SnapshotTest, AQuietMachineGivesEqualSnapshots)
+{
+    Snapshot a = zlvsnap::TakeSnapshot();
+    Snapshot b = zlvsnap::TakeSnapshot();
+    std::vector<std::string> faults = Faults(a, b);
+    EXPECT_TRUE(faults.empty()) << zlvsnap::Report(faults);
+    // Both drives and both trees are there.
+    EXPECT_TRUE(a.entries.count("C:\\windows\\system32"));
+    EXPECT_TRUE(a.entries.count("C:\\zlvtests\\snapshot"));
+    EXPECT_TRUE(a.entries.count("HKLM\\Software\\Microsoft"));
+    EXPECT_TRUE(a.entries.count("HKCR\\CLSID"));
+}
+
+TEST_F(SnapshotTest, ChangesInTheWindowsFolderAreSeenOnceItsDigestsAreKept)
+{
+    const std::string probe = "C:\\windows\\zlvsnapshot-probe.ini";
+    Snapshot pristine = zlvsnap::TakeSnapshot();
+    ASSERT_TRUE(WriteTextFile(probe, "[a]\r\nb=1\r\n"));
+    Snapshot created = zlvsnap::TakeSnapshot();
+    EXPECT_EQ(std::vector<std::string>{"appeared: " + probe}, Faults(pristine, created));
+
+    // Same size, other bytes.
+    Sleep(20);
+    ASSERT_TRUE(WriteTextFile(probe, "[a]\r\nb=2\r\n"));
+    Snapshot rewritten = zlvsnap::TakeSnapshot();
+    std::vector<std::string> faults = Faults(created, rewritten);
+    ASSERT_EQ(1u, faults.size()) << zlvsnap::Report(faults);
+    EXPECT_EQ(0u, faults[0].find("changed:  " + probe + " (file a=0x20 n=10 d="));
+
+    ASSERT_TRUE(SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    Snapshot hidden = zlvsnap::TakeSnapshot();
+    faults = Faults(rewritten, hidden);
+    ASSERT_EQ(1u, faults.size()) << zlvsnap::Report(faults);
+    // Wine keeps FILE_ATTRIBUTE_ARCHIVE beside the hidden bit.
+    EXPECT_NE(std::string::npos, faults[0].find("-> file a=0x22 ")) << faults[0];
+
+    ASSERT_TRUE(SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(DeleteFileA(probe.c_str()));
+    Snapshot deleted = zlvsnap::TakeSnapshot();
+    EXPECT_EQ(std::vector<std::string>{"went:     " + probe}, Faults(hidden, deleted));
+    EXPECT_TRUE(Faults(pristine, deleted).empty());
+
+    // A pristine folder of the system going is seen too.
+    const std::string fonts = "C:\\windows\\Fonts";
+    ASSERT_TRUE(IsDirectory(fonts));
+    Snapshot withFonts = zlvsnap::TakeSnapshot();
+    Snapshot withoutFonts = withFonts;
+    withoutFonts.entries.erase(fonts);
+    EXPECT_EQ(std::vector<std::string>{"went:     " + fonts}, Faults(withFonts, withoutFonts));
+}
+
+TEST_F(SnapshotTest, DriveTLinksAndLongPathsAreSeen)
+{
+    ASSERT_TRUE(WriteTextFile("T:\\zlvsnapshot\\target\\inside.txt", "behind a link"));
+    ASSERT_TRUE(MakeSymlink("T:\\zlvsnapshot\\target", dir + "\\link"));
+    std::wstring longDir = L"\\\\?\\C:\\zlvtests\\snapshot\\" + std::wstring(200, L'd') + L"\\" +
+                           std::wstring(100, L'e');
+    ASSERT_TRUE(CreateDirectoryW(longDir.substr(0, longDir.find_last_of(L'\\')).c_str(), NULL));
+    ASSERT_TRUE(CreateDirectoryW(longDir.c_str(), NULL));
+
+    Snapshot s = zlvsnap::TakeSnapshot();
+    EXPECT_TRUE(s.entries.count("T:\\zlvsnapshot\\target\\inside.txt"));
+    ASSERT_TRUE(s.entries.count(dir + "\\link"));
+    EXPECT_EQ(0u, s.entries[dir + "\\link"].find("link a=0x4"));
+    // Recorded, not followed.
+    EXPECT_FALSE(s.entries.count(dir + "\\link\\inside.txt"));
+    std::string longName = dir + "\\" + std::string(200, 'd') + "\\" + std::string(100, 'e');
+    EXPECT_TRUE(s.entries.count(longName));
+    EXPECT_FALSE(s.entries.count("Z:\\"));
+    for (const auto &e : s.entries)
+        ASSERT_TRUE(e.first.compare(0, 3, "C:\\") == 0 || e.first.compare(0, 3, "T:\\") == 0 ||
+                    e.first.compare(0, 5, "HKLM\\") == 0 || e.first.compare(0, 5, "HKCR\\") == 0)
+            << e.first;
+}
+
+TEST(SnapshotDifference, NamesEveryKindOfFault)
+{
+    Snapshot before, after;
+    before.entries = {{"C:\\a", "dir a=0x10"},
+                      {"C:\\a\\b.txt", "file a=0x20 n=1 d=1"},
+                      {"C:\\a\\c", "dir a=0x10"},
+                      {"C:\\keep.txt", "file a=0x20 n=1 d=1"},
+                      {"C:\\edit.txt", "file a=0x20 n=1 d=1"},
+                      {"C:\\stays", "dir a=0x10"},
+                      {"HKLM\\Software\\P", "key"},
+                      {"HKLM\\Software\\P @ v", "value t=1 n=2 d=0"},
+                      {"HKLM\\Software\\P\\Q", "key"},
+                      {"HKLM\\Software\\Other", "key"}};
+    after.entries = {{"C:\\keep.txt", "file a=0x20 n=1 d=1"},
+                     {"C:\\edit.txt", "file a=0x20 n=1 d=2"},
+                     {"C:\\stays", "dir a=0x10"},
+                     {"C:\\new", "dir a=0x10"}};
+    // Letter case and a trailing backslash do not matter in what is expected to go.
+    std::vector<std::string> faults = UnexpectedChanges(before, after, {"c:\\A\\", "HKLM\\software\\p", "C:\\stays",
+                                                                        "C:\\never"});
+    EXPECT_EQ((std::vector<std::string>{"changed:  C:\\edit.txt (file a=0x20 n=1 d=1 -> file a=0x20 n=1 d=2)",
+                                        "stayed:   C:\\stays", "went:     HKLM\\Software\\Other",
+                                        "appeared: C:\\new", "absent:   C:\\never"}),
+              faults);
+    // A value goes with its key; a sibling whose name begins alike is not below it.
+    before.entries = {{"HKLM\\Software\\P", "key"}, {"HKLM\\Software\\P @ v", "value"}, {"HKLM\\Software\\PX", "key"}};
+    after.entries = {};
+    EXPECT_EQ(std::vector<std::string>{"went:     HKLM\\Software\\PX"},
+              UnexpectedChanges(before, after, {"HKLM\\Software\\P"}));
+    EXPECT_TRUE(UnexpectedChanges(before, before, {}).empty());
+}
+
+} // namespace
