@@ -36,6 +36,7 @@ enum Layout {
 enum Tool {
     kRecorder, // the stand-in that logs each command line
     kNoTool,   // no regsvr32.exe in the start directory
+    kRealTool, // the prefix's own regsvr32.exe
 };
 
 enum Stdout {

@@ -104,11 +104,14 @@ void RewriteInfAsUtf16(Case &c)
 
 void RunTable(const std::vector<Row> &rows)
 {
+    size_t changed = 0;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         Result r = RunRow(row);
         CheckRow(row, r);
+        changed += !r.faults.empty() || !r.missingStays.empty();
     }
+    printf("hostile: %zu rows, %zu with unexpected changes\n", rows.size(), changed);
 }
 
 // The setup-information file cannot be loaded: the box, -1, and nothing at
@@ -253,7 +256,8 @@ TEST(HostileTest, SetupInformationAtItsLimits)
                          "File = \"bin\", \"long-key.txt\"\r\n"
                          "[Full]\r\nKey = \"" + fullKey + "\"\r\nName = \"" + Letters(127, 'N') +
                 "\"\r\nDescription = \"" + Letters(127, 'D') + "\"\r\nControl = \"bin\\" + Letters(255, 'c') +
-                "\"\r\nLibrary = \"bin\\lib.dll\"\r\nFile = \"" + Letters(259, 'w') + "\", \"x.txt\"\r\n"
+                "\"\r\nLibrary = \"bin\\lib.dll\"\r\nLibrary = \"bin\\" + Letters(255, 'l') +
+                "\"\r\nFile = \"" + Letters(259, 'w') + "\", \"x.txt\"\r\n"
                 "File = \"bin\", \"" + name63 + "\"\r\n",
          .layout = kLayoutNone,
          .keys = {fullKey},
@@ -449,9 +453,39 @@ void WipeInstallDir(Case &c)
     WipeFolder(c.installDir);
 }
 
+void LinkToWindowsDir(Case &c)
+{
+    ASSERT_TRUE(MakeSymlink(c.windowsDir, c.root + "\\winlink"));
+}
+
+void LinkToDriveT(Case &c)
+{
+    ASSERT_TRUE(MakeSymlink("T:\\", c.root + "\\tlink"));
+}
+
+// The Windows directory reached another way: the files listed there go,
+// and nothing is swept.
+Row WindowsDirAs(const char *name, const std::string &zlvPath, void (*prepare)(Case &), const char *wine = nullptr)
+{
+    const std::string w = "{W}\\zlvsafety", shown = zlvPath + "\\zlvsafety";
+    return Row{.name = name,
+               .inf = OneComponent("Control = \"zlvsafety\\a.txt\"\r\nFile = \"zlvsafety\", \"a.txt\"\r\n"
+                                   "File = \"zlvsafety\\deep\\er\", \"b.txt\"\r\n"),
+               .layout = kLayoutNone,
+               .zlvPath = zlvPath,
+               .keys = kHostileKeys,
+               .files = {w + "\\a.txt", w + "\\deep\\er\\b.txt", "{W}\\zlvtrace.trc"},
+               .dirs = {w, w + "\\deep", w + "\\deep\\er"},
+               .prepare = prepare,
+               .expect = {.trace = Cat({{shown + "\\a.txt", shown + "\\deep\\er\\b.txt"}, kHostileKeyTrace}),
+                          .starts = {"\"{S}\\regsvr32.exe\" /u /s \"" + shown + "\\a.txt\""},
+                          .gone = {w + "\\a.txt", w + "\\deep\\er\\b.txt", "{W}\\zlvtrace.trc", "{K}"},
+                          .stays = {w + "\\deep\\er", "{W}\\logs", "{W}\\tasks"}},
+               .wine = wine};
+}
+
 TEST(HostileTest, InstallationDirectory)
 {
-    const std::string w = "{W}\\zlvsafety";
     RunTable({
         {.name = "installation directory missing",
          .prepare = WipeInstallDir,
@@ -485,18 +519,23 @@ TEST(HostileTest, InstallationDirectory)
                                  kSystemFilesGone}),
                     .stays = {"T:\\bin", "T:\\tools", "T:\\ZLVRMWRK\\bin", "T:\\someone\\empty", "T:\\someone.txt"}}},
         // No sweep in the Windows directory: its own empty folders and the product's stay.
-        {.name = "the Windows directory",
-         .inf = OneComponent("Control = \"zlvsafety\\a.txt\"\r\nFile = \"zlvsafety\", \"a.txt\"\r\n"
-                             "File = \"zlvsafety\\deep\\er\", \"b.txt\"\r\n"),
+        WindowsDirAs("the Windows directory", "{W}", nullptr),
+        WindowsDirAs("the Windows directory spelled otherwise", "{R}\\..\\..\\WINDOWS", nullptr),
+        WindowsDirAs("a link to the Windows directory", "{R}\\winlink", LinkToWindowsDir,
+                     "a Unix symbolic link stands in for a junction; GetFinalPathNameByHandleA resolves it as on "
+                     "Windows"),
+        {.name = "a link to the root of drive T",
+         .inf = OneComponent("File = \"zlvsafety\", \"a.txt\"\r\n"),
          .layout = kLayoutNone,
-         .installDir = "{W}",
+         .zlvPath = "{R}\\tlink",
          .keys = kHostileKeys,
-         .files = {w + "\\a.txt", w + "\\deep\\er\\b.txt", "{W}\\zlvtrace.trc"},
-         .dirs = {w, w + "\\deep", w + "\\deep\\er"},
-         .expect = {.trace = Cat({{w + "\\a.txt", w + "\\deep\\er\\b.txt"}, kHostileKeyTrace}),
-                    .starts = {"\"{S}\\regsvr32.exe\" /u /s \"" + w + "\\a.txt\""},
-                    .gone = {w + "\\a.txt", w + "\\deep\\er\\b.txt", "{W}\\zlvtrace.trc", "{K}"},
-                    .stays = {w + "\\deep\\er", "{W}\\logs", "{W}\\tasks"}}},
+         .files = {"T:\\zlvsafety\\a.txt", "T:\\zlvtrace.trc"},
+         .dirs = {"T:\\someone\\empty"},
+         .prepare = LinkToDriveT,
+         .expect = {.trace = Cat({{"{R}\\tlink\\zlvsafety\\a.txt"}, kHostileKeyTrace}),
+                    .gone = {"T:\\zlvsafety\\a.txt", "T:\\zlvtrace.trc", "{K}"},
+                    .stays = {"T:\\zlvsafety", "T:\\someone\\empty", "{R}\\tlink"}},
+         .wine = "a Unix symbolic link stands in for a junction"},
         // Every entry that would pass 259 characters is passed over, never cut:
         // {I}\ab\d is the first 259 characters of {I}\ab\decoy.txt.
         {.name = "254 characters with entries past 259",
@@ -537,6 +576,27 @@ void SwapLinkForViewerFolder(Case &c)
 {
     WipeFolder(c.installDir + "\\ZLVRMWRK");
     ASSERT_TRUE(MakeSymlink(c.root + "\\elsewhere", c.installDir + "\\ZLVRMWRK"));
+}
+
+void LinkForLibraryFile(Case &c)
+{
+    ASSERT_TRUE(DeleteFileA((c.installDir + "\\bin\\zlcore.dll").c_str()));
+    ASSERT_TRUE(MakeSymlink(c.root + "\\outside.dll", c.installDir + "\\bin\\zlcore.dll"));
+}
+
+// U+4E2D has no form in code page 1252: the ANSI calls see "?".
+void UnspellableFolder(Case &c)
+{
+    std::wstring dir(c.installDir.begin(), c.installDir.end());
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dir + L"\\\x4E2D").c_str(), NULL));
+}
+
+void UnspellableKey(Case &)
+{
+    HKEY h;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Korvath\\Zelvane 1.0\\\x4E2D", 0, NULL,
+                                             0, KEY_ALL_ACCESS, NULL, &h, NULL));
+    RegCloseKey(h);
 }
 
 void FileForToolsFolder(Case &c)
@@ -592,6 +652,25 @@ TEST(HostileTest, DiskState)
                     .gone = Cat({{"{I}\\bin", "{I}\\tools", "{I}\\zlvtrace.trc", "{K}"}, kSystemFilesGone}),
                     .stays = {"{I}\\ZLVRMWRK", "{R}\\elsewhere\\bin\\VSVIEW32.ocx"}},
          .wine = "a Unix symbolic link (reparse point 0x410) stands in for a junction"},
+        // The entry names the link itself. On Windows the deletion takes the link and
+        // its target stays; Wine deletes the target instead (see the note).
+        {.name = "a listed file that is a link to an outside file",
+         .files = {"{R}\\outside.dll"},
+         .prepare = LinkForLibraryFile,
+         .expect = {.trace = kSampleTrace,
+                    .starts = kSampleStarts,
+                    .gone = Cat({gone, kBinFiles, {"{R}\\outside.dll"}}),
+                    .stays = {"{I}\\bin", "{I}"}},
+         .wine = "Wine shows a Unix file link as a plain file (0x20, no reparse tag, by every call) and DeleteFileA "
+                 "deletes its target, leaving the link dangling and unlisted; on Windows the link carries "
+                 "FILE_ATTRIBUTE_REPARSE_POINT and DeleteFile removes the link alone, so the outside file stays"},
+        // Seen as "?" it can be neither entered nor removed: it stays, and so does its parent.
+        {.name = "an empty folder the ANSI code page cannot spell",
+         .prepare = UnspellableFolder,
+         .expect = {.trace = kSampleTrace,
+                    .starts = kSampleStarts,
+                    .gone = Cat({gone, {"{I}\\bin"}}),
+                    .stays = {"{I}\\?", "{I}"}}},
         {.name = "a file where a folder is expected",
          .prepare = FileForToolsFolder,
          .expect = {.trace = kSampleTrace,
@@ -674,6 +753,25 @@ void ValuesOnly(Case &c)
         Cat({c.Expand(kSampleFiles), ProductKeyTrace(c, {s + "\\Deep", s})});
 }
 
+// A registry link inside the product's tree to a tree of someone else's:
+// the registry's own kind of junction.
+void RegistryLinkOut(Case &c)
+{
+    const std::string victim = "Software\\ZelvaneTests\\Safety\\Victim";
+    ASSERT_TRUE(SetStringValue(victim + "\\Data", "Owner", "someone else"));
+    ASSERT_TRUE(SetStringValue(victim, "Owner", "someone else"));
+    HKEY h;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Korvath\\Zelvane 1.0\\Link", 0, NULL,
+                                             REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL, &h, NULL));
+    const wchar_t target[] = L"\\Registry\\Machine\\Software\\ZelvaneTests\\Safety\\Victim";
+    LONG rc = RegSetValueExW(h, L"SymbolicLinkValue", 0, REG_LINK, (const BYTE *)target,
+                             (DWORD)(sizeof target - sizeof(wchar_t)));
+    RegCloseKey(h);
+    ASSERT_EQ(ERROR_SUCCESS, rc);
+    ASSERT_TRUE(KeyExists("Software\\Korvath\\Zelvane 1.0\\Link\\Data")) << "the link does not lead on";
+    c.expect.trace = Cat({c.Expand(kSampleFiles), c.Expand(kSampleKeys), {c.Expand("{P}\\Link")}});
+}
+
 TEST(HostileTest, RegistryTrees)
 {
     const std::string a = "\\Long\\" + Letters(200, 'a');
@@ -703,6 +801,13 @@ TEST(HostileTest, RegistryTrees)
         {.name = "keys with values only",
          .prepare = ValuesOnly,
          .expect = {.starts = kSampleStarts, .gone = kSampleGone}},
+        // Enumerated as "?", it cannot be opened: traced, it stays with the product key.
+        {.name = "a subkey the ANSI code page cannot spell",
+         .prepare = UnspellableKey,
+         .expect = {.trace = Cat({kSampleFiles, kSampleKeys, {"{P}\\?"}}),
+                    .starts = kSampleStarts,
+                    .gone = Cat({{"{I}", "{K}\\Components", "{K}\\Installation"}, kSystemFilesGone}),
+                    .stays = {"{K}", "{K}\\?"}}},
         // The key past 511 characters is stepped over untraced; every key above it stays.
         {.name = "a key path over 511 characters",
          .keys = {cc},
@@ -722,11 +827,33 @@ TEST(HostileTest, RegistryTrees)
     });
 }
 
+// The registry's own kind of junction, apart from the other trees so that
+// its outcome shows by name.
+TEST(HostileTest, RegistryLinks)
+{
+    RunTable({
+        // Like a directory link in the tree, the link is neither entered nor
+        // removed: traced as visited, it stays, and so does the product key above it.
+        {.name = "a registry link to an outside tree",
+         .prepare = RegistryLinkOut,
+         .expect = {.starts = kSampleStarts,
+                    .gone = Cat({{"{I}", "{K}\\Components", "{K}\\Installation"}, kSystemFilesGone}),
+                    .stays = {"{K}\\Link", "HKLM\\Software\\ZelvaneTests\\Safety\\Victim\\Data",
+                              "HKLM\\Software\\ZelvaneTests\\Safety\\Victim @ Owner"}},
+         .wine = "the same on Windows: RegOpenKeyEx and RegDeleteKey follow a registry link unless it is opened "
+                 "with REG_OPTION_OPEN_LINK"},
+    });
+}
+
 TEST(HostileTest, ToolAndStreams)
 {
     RunTable({
         {.name = "no regsvr32.exe in the start directory",
          .tool = kNoTool,
+         .expect = {.items = kSampleItems, .trace = kSampleTrace, .gone = kSampleGone}},
+        // The real tool on files that are no controls: it fails, silently, and changes nothing.
+        {.name = "the prefix's own regsvr32.exe",
+         .tool = kRealTool,
          .expect = {.items = kSampleItems, .trace = kSampleTrace, .gone = kSampleGone}},
         {.name = "standard output absent",
          .out = kStdoutNone,
