@@ -1,8 +1,8 @@
 // Mutants of the sample zlsetup.inf, loaded through rdsetup.dll one after the
 // other in this one process. For each: no crash; a file that does not load
 // leaves an empty model; one that loads is walked through every operation,
-// each getter writing into a buffer of exactly its documented size that ends
-// at an inaccessible page, so one byte too many faults at once.
+// each getter writing into a buffer of exactly its documented size, once with
+// marker bytes past it and once ending at an inaccessible page.
 #include "setupinfo.h"
 
 #include "testlib.h"
@@ -51,9 +51,22 @@ struct Stats {
     int tried = 0, loadable = 0, components = 0, entries = 0, faults = 0;
 };
 
-// Calls get on a guarded buffer of cb bytes; returns the string, or records a fault.
+// Calls get twice: on a buffer of cb bytes followed by marker bytes, which
+// names the getter that wrote past its size, then on a buffer of cb bytes
+// that ends at the guard page, where even one byte past faults. Returns the
+// string, or records a fault.
 std::string Get(Guarded &g, void (*get)(char *), size_t cb, const char *what, Stats &st, const std::string &input)
 {
+    const size_t kPast = 64;
+    std::vector<char> marked(cb + kPast, (char)kMarker);
+    get(marked.data());
+    for (size_t i = cb; i < cb + kPast; ++i) {
+        if ((unsigned char)marked[i] != kMarker) {
+            ++st.faults;
+            ADD_FAILURE() << what << " wrote past its " << cb << " bytes for input #" << st.tried;
+            return "";
+        }
+    }
     char *buf = g.Buffer(cb);
     get(buf);
     const char *end = (const char *)memchr(buf, '\0', cb);
@@ -66,7 +79,12 @@ std::string Get(Guarded &g, void (*get)(char *), size_t cb, const char *what, St
                       << " for input #" << st.tried << " (" << input.size() << " bytes)";
         return "";
     }
-    return std::string(buf, end - buf);
+    std::string value(buf, end - buf);
+    if (!memchr(marked.data(), '\0', cb) || value != std::string(marked.data(), strnlen(marked.data(), cb))) {
+        ++st.faults;
+        ADD_FAILURE() << what << " gave two values for input #" << st.tried;
+    }
+    return value;
 }
 
 std::vector<std::string> SplitLines(const std::string &s)
