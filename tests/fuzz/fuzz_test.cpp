@@ -49,6 +49,7 @@ struct Guarded {
 
 struct Stats {
     int tried = 0, loadable = 0, components = 0, entries = 0, faults = 0;
+    int atLimit = 0; // values that fill their buffer to the last byte before the terminator
 };
 
 // Calls get twice: on a buffer of cb bytes followed by marker bytes, which
@@ -80,6 +81,7 @@ std::string Get(Guarded &g, void (*get)(char *), size_t cb, const char *what, St
         return "";
     }
     std::string value(buf, end - buf);
+    st.atLimit += value.size() == cb - 1;
     if (!memchr(marked.data(), '\0', cb) || value != std::string(marked.data(), strnlen(marked.data(), cb))) {
         ++st.faults;
         ADD_FAILURE() << what << " gave two values for input #" << st.tried;
@@ -307,8 +309,8 @@ TEST(FuzzTest, MutatedSetupInformationLoadsWhollyOrNotAtAll)
     WipeFolder("C:\\zlvtests\\fuzz");
 
     printf("fuzz: seed %u, %d inputs tried, %d loadable, %d not loadable, %d components and %d entries walked, "
-           "%d getter faults\n",
-           kSeed, st.tried, st.loadable, st.tried - st.loadable, st.components, st.entries, st.faults);
+           "%d values at their limit, %d getter faults\n",
+           kSeed, st.tried, st.loadable, st.tried - st.loadable, st.components, st.entries, st.atLimit, st.faults);
     EXPECT_EQ(kInputs, st.tried);
     EXPECT_EQ(0, st.faults);
     // Both outcomes must have been exercised for the run to mean anything.
