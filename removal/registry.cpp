@@ -4,6 +4,22 @@
 
 #include <string.h>
 
+// A registry link would lead the deletion into the tree it points to: opened
+// as itself (not followed), a link holds its target in SymbolicLinkValue.
+// A key that cannot be looked at so is not taken to be plain either.
+static BOOL MayBeRegistryLink(const char *pszKeyPath)
+{
+    HKEY hKey;
+    DWORD dwType;
+
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, pszKeyPath, REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, &hKey) !=
+        ERROR_SUCCESS)
+        return TRUE;
+    LONG rc = RegQueryValueExA(hKey, "SymbolicLinkValue", NULL, &dwType, NULL, NULL);
+    RegCloseKey(hKey);
+    return rc == ERROR_SUCCESS && dwType == REG_LINK;
+}
+
 int DeleteRegistryTree(const char *pszParentPath, const char *pszKeyName)
 {
     HKEY hParent;
@@ -19,7 +35,7 @@ int DeleteRegistryTree(const char *pszParentPath, const char *pszKeyName)
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, pszParentPath, 0, KEY_SET_VALUE, &hParent) != ERROR_SUCCESS)
         return 0;
     // Handed down, the parent path already ends in a backslash.
-    if (!JoinStrings(szKeyPath, sizeof szKeyPath, pszParentPath, pszKeyName, NULL) ||
+    if (!JoinStrings(szKeyPath, sizeof szKeyPath, pszParentPath, pszKeyName, NULL) || MayBeRegistryLink(szKeyPath) ||
         RegOpenKeyExA(HKEY_LOCAL_MACHINE, szKeyPath, 0, KEY_ENUMERATE_SUB_KEYS, &hKey) != ERROR_SUCCESS) {
         RegCloseKey(hParent);
         return 0;

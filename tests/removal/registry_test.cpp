@@ -122,6 +122,39 @@ TEST_F(RegistryTest, SiblingsInEnumerationOrder)
     EXPECT_FALSE(KeyExists(top));
 }
 
+// A registry link, below the tree or as the tree itself, is neither entered
+// nor deleted: the tree it points to is not the product's.
+TEST_F(RegistryTest, RegistryLinksAreNotFollowed)
+{
+    const std::string outside = top + "\\Outside";
+    ASSERT_TRUE(SetStringValue(outside + "\\Data", "Owner", "someone else"));
+    ASSERT_TRUE(CreateKey(top + "\\Tree\\a"));
+    ASSERT_TRUE(CreateKey(top + "\\Tree\\z"));
+    ASSERT_TRUE(CreateRegistryLink(top + "\\Tree\\link", outside));
+    ASSERT_TRUE(CreateRegistryLink(top + "\\TopLink", outside));
+    ASSERT_TRUE(KeyExists(top + "\\Tree\\link\\Data")) << "the link does not lead on";
+
+    std::vector<std::string> lines;
+    EXPECT_EQ(0, Delete(top + "\\TopLink", "", &lines));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(KeyExists(outside + "\\Data"));
+
+    // The link is traced as visited and stays, so its parent stays too.
+    EXPECT_EQ(0, Delete(top + "\\Tree", "", &lines));
+    std::vector<std::string> want = {top + "\\Tree\\a", top + "\\Tree\\link", top + "\\Tree\\z"};
+    EXPECT_EQ(want, lines);
+    EXPECT_FALSE(KeyExists(top + "\\Tree\\a"));
+    EXPECT_FALSE(KeyExists(top + "\\Tree\\z"));
+    EXPECT_TRUE(KeyExists(outside + "\\Data"));
+    HKEY h;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, (outside + "\\Data").c_str(), 0, KEY_READ, &h));
+    char value[64] = "";
+    DWORD cb = sizeof value;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(h, "Owner", NULL, NULL, (BYTE *)value, &cb));
+    RegCloseKey(h);
+    EXPECT_STREQ("someone else", value);
+}
+
 TEST_F(RegistryTest, NamedKeyBelowItsParent)
 {
     ASSERT_TRUE(CreateKey(top + "\\Gone\\Sub"));

@@ -760,14 +760,7 @@ void RegistryLinkOut(Case &c)
     const std::string victim = "Software\\ZelvaneTests\\Safety\\Victim";
     ASSERT_TRUE(SetStringValue(victim + "\\Data", "Owner", "someone else"));
     ASSERT_TRUE(SetStringValue(victim, "Owner", "someone else"));
-    HKEY h;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Korvath\\Zelvane 1.0\\Link", 0, NULL,
-                                             REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL, &h, NULL));
-    const wchar_t target[] = L"\\Registry\\Machine\\Software\\ZelvaneTests\\Safety\\Victim";
-    LONG rc = RegSetValueExW(h, L"SymbolicLinkValue", 0, REG_LINK, (const BYTE *)target,
-                             (DWORD)(sizeof target - sizeof(wchar_t)));
-    RegCloseKey(h);
-    ASSERT_EQ(ERROR_SUCCESS, rc);
+    ASSERT_TRUE(CreateRegistryLink("Software\\Korvath\\Zelvane 1.0\\Link", victim));
     ASSERT_TRUE(KeyExists("Software\\Korvath\\Zelvane 1.0\\Link\\Data")) << "the link does not lead on";
     c.expect.trace = Cat({c.Expand(kSampleFiles), c.Expand(kSampleKeys), {c.Expand("{P}\\Link")}});
 }

@@ -91,39 +91,8 @@ void EmptyDriveT()
         WipeFolder("T:\\" + n);
 }
 
-typedef LONG(NTAPI *NtDeleteKeyFn)(HANDLE);
-
-// A registry link below the product key goes as itself: deleting by name
-// would follow it and delete its target.
-void DeleteLinksBelowProductKey()
-{
-    static NtDeleteKeyFn del = (NtDeleteKeyFn)(void *)GetProcAddress(GetModuleHandleA("ntdll"), "NtDeleteKey");
-    HKEY product;
-    if (!del || RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &product) != ERROR_SUCCESS)
-        return;
-    std::vector<std::string> children;
-    char name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD cch = sizeof name;
-        if (RegEnumKeyExA(product, i, name, &cch, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-            break;
-        children.push_back(name);
-    }
-    for (const std::string &child : children) {
-        HKEY h;
-        if (RegOpenKeyExA(product, child.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS | DELETE, &h) != ERROR_SUCCESS)
-            continue;
-        DWORD type = 0;
-        if (RegQueryValueExA(h, "SymbolicLinkValue", NULL, &type, NULL, NULL) == ERROR_SUCCESS && type == REG_LINK)
-            del(h);
-        RegCloseKey(h);
-    }
-    RegCloseKey(product);
-}
-
 void WipeKeys()
 {
-    DeleteLinksBelowProductKey();
     DeleteKeyTree(kProductKey);
     DeleteKeyTree(kSiblingKey);
     DeleteKeyTree(kTestsKey);

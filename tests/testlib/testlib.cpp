@@ -170,10 +170,60 @@ bool SetStringValue(const std::string &path, const std::string &name, const std:
     return SetRawValue(path, name, REG_SZ, value.c_str(), (DWORD)value.size() + 1, root);
 }
 
+static bool IsRegistryLink(HKEY h)
+{
+    DWORD type = 0;
+    return RegQueryValueExA(h, "SymbolicLinkValue", NULL, &type, NULL, NULL) == ERROR_SUCCESS && type == REG_LINK;
+}
+
+// Relative to its parent's handle: Wine's RegOpenKeyExA takes paths of about
+// 260 characters at most, and test trees go deeper.
+static void DeleteKeyBelow(HKEY parent, const std::string &name)
+{
+    typedef LONG(NTAPI * NtDeleteKeyFn)(HANDLE);
+    static NtDeleteKeyFn ntDeleteKey = (NtDeleteKeyFn)(void *)GetProcAddress(GetModuleHandleA("ntdll"), "NtDeleteKey");
+    HKEY h;
+    if (!ntDeleteKey ||
+        RegOpenKeyExA(parent, name.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS | DELETE, &h) != ERROR_SUCCESS)
+        return;
+    if (!IsRegistryLink(h)) {
+        std::vector<std::string> children;
+        char child[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD cch = sizeof child;
+            if (RegEnumKeyExA(h, i, child, &cch, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+                break;
+            children.push_back(child);
+        }
+        for (const std::string &c : children)
+            DeleteKeyBelow(h, c);
+    }
+    ntDeleteKey(h);
+    RegCloseKey(h);
+}
+
 void DeleteKeyTree(const std::string &path, HKEY root)
 {
-    RegDeleteTreeA(root, path.c_str());
-    RegDeleteKeyA(root, path.c_str());
+    DeleteKeyBelow(root, path);
+}
+
+bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPath)
+{
+    std::wstring target = L"\\Registry\\Machine\\";
+    for (char c : targetPath)
+        target += (wchar_t)(unsigned char)c;
+    std::wstring link;
+    for (char c : linkPath)
+        link += (wchar_t)(unsigned char)c;
+    HKEY h;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, link.c_str(), 0, NULL, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL, &h,
+                        NULL) != ERROR_SUCCESS)
+        return false;
+    // The target without a terminating zero, as the registry expects it.
+    LONG rc = RegSetValueExW(h, L"SymbolicLinkValue", 0, REG_LINK, (const BYTE *)target.c_str(),
+                             (DWORD)(target.size() * sizeof(wchar_t)));
+    RegCloseKey(h);
+    return rc == ERROR_SUCCESS;
 }
 
 std::string Quote(const std::string &arg)

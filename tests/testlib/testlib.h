@@ -43,7 +43,11 @@ bool SetStringValue(const std::string &path, const std::string &name, const std:
 // Raw value data, for values that are not terminated strings.
 bool SetRawValue(const std::string &path, const std::string &name, DWORD type, const void *data, DWORD size,
                  HKEY root = HKEY_LOCAL_MACHINE);
+// Deletes the key and all below it. A registry link goes as itself: deleting
+// it by name would follow it and delete what it points to.
 void DeleteKeyTree(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
+// A registry link at linkPath to targetPath, both below HKEY_LOCAL_MACHINE.
+bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPath);
 
 // A console program run to its end with standard output and error in files.
 struct RunResult {
