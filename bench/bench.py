@@ -543,6 +543,10 @@ def report(args, results):
         "(temporary folders aside) are compared with a snapshot taken before the layout; a run that removed "
         "nothing is discarded.")
     out("")
+    out("Ours, the floor and NSIS pay the same fixed cost for the ten controls (about 1 s of `regsvr32` starts), "
+        "so their ratio of the two sizes is below 10; the stage profile below shows the growth without it. On Wine "
+        "the floor's own cost per file and key grows with the size of the tree, so its growth is the yardstick.")
+    out("")
     for p in prefixes:
         out("## Removal, prefix on %s" % ("tmpfs (RAM)" if p == "tmpfs" else "disk"))
         out("")
@@ -621,6 +625,18 @@ def report(args, results):
                 cells.append(st.get(("stages-floor", n), {}).get(b, ""))
             out("| %s | %s |" % (label, " | ".join(cells)))
         out("")
+        if len(ns) == 2:
+            # The controls cost the same at every size; the rest should grow with N.
+            a, b = ns
+            for tool, keys in (("ours", ("stage_files_ms", "stage_subdirectories_ms", "stage_registry_ms")),
+                               ("floor", ("floor_files_ms", "floor_dirs_ms", "floor_keys_ms"))):
+                sa = st.get(("stages-" + tool, a), {})
+                sb = st.get(("stages-" + tool, b), {})
+                if all(k in sa and k in sb for k in keys):
+                    ta = sum(float(sa[k]) for k in keys)
+                    tb = sum(float(sb[k]) for k in keys)
+                    out("- %s without the controls (files, folders, keys): N = %d / N = %d = %.1f" % (
+                        tool, b, a, tb / ta))
         for n in ns:
             o = st.get(("stages-ours", n), {})
             if "part_walk_and_path_checks_ms" in o:
