@@ -451,6 +451,12 @@ def run_case(px, args, results):
         shutil.rmtree(px.unix(INSTALL_DIR), ignore_errors=True)
 
         sizes = {n: prepare_size(px, n, args) for n in args.sizes}
+        # Wine's msi keeps C:\windows\Installer and its own empty keys once a first
+        # package has come and gone: a warm-up keeps that out of every check.
+        small = sizes[min(args.sizes)]
+        res = WORK + "\\res\\warmup.txt"
+        px.wine(px.bench, "exec", res, r"C:\windows\system32\msiexec.exe", "/i", small["msi"], "/qn")
+        px.wine(px.bench, "exec", res, r"C:\windows\system32\msiexec.exe", "/x", small["code"], "/qn")
         runs = 0 if args.only_profile else (args.runs if px.name == "tmpfs" else args.disk_runs)
         before = snapshot(px)
         for n in args.sizes:
