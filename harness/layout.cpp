@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace zlvharness {
 
@@ -55,6 +56,9 @@ Installation LayOutInstallation(const std::string &infPath, const LayoutOptions 
     GetWindowsDirectoryA(windowsDir, sizeof windowsDir);
     GetSystemDirectoryA(systemDir, sizeof systemDir);
 
+    // Sets beside the lists: a large installation must not cost its square.
+    std::set<std::string> keysMade(inst.keys.begin(), inst.keys.end());
+    std::set<std::string> filesMade;
     InfRewind();
     while (InfNextGroup()) {
         while (InfNextComponent()) {
@@ -69,7 +73,7 @@ Installation LayOutInstallation(const std::string &infPath, const LayoutOptions 
                     inst.problem = "cannot create key " + k;
                     return inst;
                 }
-                if (std::find(inst.keys.begin(), inst.keys.end(), k) == inst.keys.end())
+                if (keysMade.insert(k).second)
                     inst.keys.push_back(k);
                 inst.components.push_back(std::string(name) + " - " + desc);
             }
@@ -103,7 +107,7 @@ Installation LayOutInstallation(const std::string &infPath, const LayoutOptions 
                 } else {
                     e.path = options.installDir + "\\" + dir + "\\" + file;
                 }
-                bool known = std::find(inst.files.begin(), inst.files.end(), e.path) != inst.files.end();
+                bool known = filesMade.count(e.path) != 0;
                 if (!known && !e.protectedLibrary) {
                     if (GetFileAttributesA(e.path.c_str()) != INVALID_FILE_ATTRIBUTES) {
                         if (!system) {
@@ -117,6 +121,7 @@ Installation LayOutInstallation(const std::string &infPath, const LayoutOptions 
                     } else {
                         e.created = true;
                         inst.files.push_back(e.path);
+                        filesMade.insert(e.path);
                     }
                 }
                 inst.fileEntries.push_back(e);

@@ -215,11 +215,9 @@ TEST_F(RegistryTest, KeyPathsThatDoNotFit)
     std::vector<std::string> lines;
     EXPECT_EQ(0, Delete(top, "", &lines));
     EXPECT_EQ(want, lines);
-    // Wine cannot open the 511-character path, so there "fits" is traced but
-    // stays; Windows deletes it. The child that does not fit stays on both,
-    // and so do the keys above it.
-    std::vector<std::string> left = EnumSubkeys(parentPath);
-    EXPECT_NE(left.end(), std::find(left.begin(), left.end(), tooLong));
+    // The child of 511 characters goes (keys are opened relative to their
+    // parent); the one that does not fit stays, and so do the keys above it.
+    EXPECT_EQ(std::vector<std::string>({tooLong}), EnumSubkeys(parentPath));
     EXPECT_EQ(std::vector<std::string>({parent}), EnumSubkeys(top));
 }
 

@@ -813,10 +813,7 @@ TEST(HostileTest, RegistryTrees)
          .expect = {.trace = Cat({kSampleFiles, kSampleKeys,
                                   {"{P}" + mid, "{P}\\Mid\\" + Letters(130, 'm'), "{P}\\Mid"}}),
                     .starts = kSampleStarts,
-                    .gone = Cat({{"{I}", "{K}\\Components", "{K}\\Installation"}, kSystemFilesGone}),
-                    .stays = {"{K}", "{K}" + mid}},
-         .wine = "Wine's ANSI registry calls refuse key paths over 260 characters, so the deepest key is traced "
-                 "and stays, and the keys above it with it; on Windows the same lines come and the tree goes"},
+                    .gone = kSampleGone}},
     });
 }
 
