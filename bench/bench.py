@@ -52,12 +52,12 @@ def components(n_files):
 
 
 def control_clsid(file_name):
-    # FNV-1a of the lower-case file name, as the control computes it.
+    # FNV-1a of the lower-case file name, as the sample control computes it.
     h = 1469598103934665603
     for c in file_name.lower().encode("ascii"):
         h ^= c
         h = (h * 1099511628211) & 0xFFFFFFFFFFFFFFFF
-    return "{5A4C5642-0000-4000-8000-%012X}" % (h & 0xFFFFFFFFFFFF)
+    return "{5A1E0C7A-2E1F-4D0B-%04X-%012X}" % (h >> 48, h & 0xFFFFFFFFFFFF)
 
 
 def write_inf(path, comps):
@@ -307,7 +307,7 @@ def prepare_size(px, n, args):
     if not os.path.exists(msi) or args.rebuild:
         log("[%s] N=%d: wixl" % (px.name, n))
         wxs = os.path.join(gen, "bench.wxs")
-        code = write_wxs(wxs, comps, os.path.join(gen, "stage"), os.path.join(px.build, "bin", "zlbctl.dll"), n)
+        code = write_wxs(wxs, comps, os.path.join(gen, "stage"), os.path.join(px.build, "bin", "samples", "zlvsample.dll"), n)
         with open(os.path.join(gen, "code.txt"), "w") as f:
             f.write(code)
         with open(os.path.join(gen, "wixl.log"), "wb") as lf:
@@ -442,8 +442,8 @@ def run_case(px, args, results):
             shutil.copyfile(os.path.join(args.build, "bin", f), os.path.join(px.work, "start", f))
         shutil.copyfile(os.path.join(px.path, "drive_c", "windows", "system32", "regsvr32.exe"),
                         os.path.join(px.work, "start", "regsvr32.exe"))
-        shutil.copyfile(os.path.join(args.build, "bin", "zlbctl.dll"), os.path.join(px.work, "zlbctl.dll"))
-        px.control = WORK + "\\zlbctl.dll"
+        shutil.copyfile(os.path.join(args.build, "bin", "samples", "zlvsample.dll"), os.path.join(px.work, "zlvsample.dll"))
+        px.control = WORK + "\\zlvsample.dll"
         # Decoys beside the installation and the product key: they must stay.
         with open(os.path.join(px.work, "keep.txt"), "w") as f:
             f.write("decoy\n")
@@ -532,7 +532,7 @@ def report(args, results):
     out("Each run lays out a fresh synthetic installation: N files in folders below the installation directory "
         "(four per component, twenty per folder, two folder levels), K = N/4 component keys below "
         "`HKLM\\Software\\Korvath\\Zelvane 1.0`, and M = %d controls registered with Wine's own `regsvr32` "
-        "(a tiny control of the bench whose registration is one CLSID key). One Wine prefix per case, "
+        "(the project's sample control, whose registration is one CLSID key). One Wine prefix per case, "
         "with a warm `wineserver -p`; the tools alternate run by run. Times in seconds:" % CONTROLS)
     out("")
     out("- **ours**: `zlvuninst.exe`, from pressing OK to the process's end;")

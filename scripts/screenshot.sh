@@ -4,11 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-need=()
-for p in xvfb x11-utils imagemagick fonts-wine; do dpkg -s "$p" >/dev/null 2>&1 || need+=("$p"); done
-if [ ${#need[@]} -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
-fi
+bash scripts/install-packages.sh xvfb x11-utils imagemagick fonts-wine
 
 prefix="$PWD/build/shot-prefix"
 rm -rf "$prefix" "$prefix.lock"
