@@ -8,6 +8,7 @@
 //   zlvstages calls <scratchDir> <result>              cost of single calls
 //   zlvstages dialogparts <inf> <result>               the parts of start to dialog
 //   zlvstages tools <regsvr32.exe> <control.dll> <scratchDir> <result>
+#include "clock.h"
 #include "removal.h"
 #include "setupinfo.h"
 #include "shell.h"
@@ -18,16 +19,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-static double Now()
-{
-    static LARGE_INTEGER freq;
-    if (!freq.QuadPart)
-        QueryPerformanceFrequency(&freq);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart * 1000.0 / freq.QuadPart;
-}
 
 static std::string g_result;
 

@@ -9,6 +9,7 @@
 //   exec     <result> <program> [args...]                 start to exit
 //   snapshot <out>                                        registry below HKLM\Software and HKCU\Software
 //   clean    <manifest> <regsvr32.exe>                    removes what a failed run left
+#include "clock.h"
 #include "harness.h"
 #include "setupinfo.h"
 
@@ -22,16 +23,6 @@
 #include <vector>
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq;
-    if (!freq.QuadPart)
-        QueryPerformanceFrequency(&freq);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart * 1000.0 / freq.QuadPart;
-}
 
 bool WriteResult(const std::string &path, const std::string &text)
 {

@@ -5,8 +5,7 @@
 
 #include <new>
 
-/* Copies pszSrc whole, or leaves "" when it does not fit. */
-static void CopyWhole(char *pszDest, size_t cbDest, const char *pszSrc)
+void CopyWhole(char *pszDest, size_t cbDest, const char *pszSrc)
 {
     size_t cch = strlen(pszSrc);
     if (cch >= cbDest)

@@ -100,6 +100,10 @@ BOOL InfLoadModel(const char *pszPath, InfModel *pModel, InfLoadError *pError);
 /* Empties the model: no product key, no groups, storage released. */
 void InfClearModel(InfModel *pModel);
 
+/* Copies pszSrc whole into pszDest of cbDest bytes, or leaves "" when it
+ * does not fit: a value is never cut into another one. */
+void CopyWhole(char *pszDest, size_t cbDest, const char *pszSrc);
+
 /* Short text for a rule, e.g. "unknown key"; never NULL. */
 const char *InfLoadRuleText(InfLoadRule rule);
 

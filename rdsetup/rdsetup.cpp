@@ -43,17 +43,8 @@ static void ResetEntryCursors(void)
     g_nFile = 0;
 }
 
-/* Model values are held in buffers of the getters' sizes, so they always
- * fit; "" stands for no current item. */
-static void GiveString(char *pszDest, size_t cbDest, const char *pszSrc)
-{
-    size_t cch = strlen(pszSrc);
-    if (cch >= cbDest)
-        cch = 0;
-    memcpy(pszDest, pszSrc, cch);
-    pszDest[cch] = '\0';
-}
-
+/* The getters copy with CopyWhole: model values are held in buffers of the
+ * getters' sizes, so they always fit; "" stands for no current item. */
 extern "C" {
 
 int InfOpen(const char *pszPath)
@@ -107,53 +98,53 @@ int InfNextFile(void)
 
 void InfGetProductKey(char *pszKey)
 {
-    GiveString(pszKey, INF_CB_PRODUCT_KEY, g_Model.szProductKey);
+    CopyWhole(pszKey, INF_CB_PRODUCT_KEY, g_Model.szProductKey);
 }
 
 void InfGetComponentKey(char *pszKey)
 {
     InfComponent *pComponent = CurrentComponent();
-    GiveString(pszKey, INF_CB_COMPONENT_KEY, pComponent ? pComponent->szKey : "");
+    CopyWhole(pszKey, INF_CB_COMPONENT_KEY, pComponent ? pComponent->szKey : "");
 }
 
 void InfGetComponentName(char *pszName)
 {
     InfComponent *pComponent = CurrentComponent();
-    GiveString(pszName, INF_CB_NAME, pComponent ? pComponent->szName : "");
+    CopyWhole(pszName, INF_CB_NAME, pComponent ? pComponent->szName : "");
 }
 
 void InfGetComponentDescription(char *pszDesc)
 {
     InfComponent *pComponent = CurrentComponent();
-    GiveString(pszDesc, INF_CB_DESCRIPTION, pComponent ? pComponent->szDescription : "");
+    CopyWhole(pszDesc, INF_CB_DESCRIPTION, pComponent ? pComponent->szDescription : "");
 }
 
 void InfGetControlPath(char *pszPath)
 {
     InfComponent *pComponent = CurrentComponent();
     InfPathEntry *pEntry = pComponent ? Current(pComponent->controls, g_nControl) : NULL;
-    GiveString(pszPath, INF_CB_CONTROL_PATH, pEntry ? pEntry->szPath : "");
+    CopyWhole(pszPath, INF_CB_CONTROL_PATH, pEntry ? pEntry->szPath : "");
 }
 
 void InfGetLibraryPath(char *pszPath)
 {
     InfComponent *pComponent = CurrentComponent();
     InfPathEntry *pEntry = pComponent ? Current(pComponent->libraries, g_nLibrary) : NULL;
-    GiveString(pszPath, INF_CB_LIBRARY_PATH, pEntry ? pEntry->szPath : "");
+    CopyWhole(pszPath, INF_CB_LIBRARY_PATH, pEntry ? pEntry->szPath : "");
 }
 
 void InfGetFileDirectory(char *pszDir)
 {
     InfComponent *pComponent = CurrentComponent();
     InfFileEntry *pEntry = pComponent ? Current(pComponent->files, g_nFile) : NULL;
-    GiveString(pszDir, INF_CB_FILE_DIR, pEntry ? pEntry->szDirectory : "");
+    CopyWhole(pszDir, INF_CB_FILE_DIR, pEntry ? pEntry->szDirectory : "");
 }
 
 void InfGetFileName(char *pszName)
 {
     InfComponent *pComponent = CurrentComponent();
     InfFileEntry *pEntry = pComponent ? Current(pComponent->files, g_nFile) : NULL;
-    GiveString(pszName, INF_CB_FILE_NAME, pEntry ? pEntry->szName : "");
+    CopyWhole(pszName, INF_CB_FILE_NAME, pEntry ? pEntry->szName : "");
 }
 
 void InfSetComponentMark(int nMark)
