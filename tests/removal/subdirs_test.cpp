@@ -148,8 +148,32 @@ TEST_F(SubdirsTest, FoldersDeeperThanTheBuffers)
     ASSERT_TRUE(CreateDirectoryW(deep.c_str(), NULL));
     ASSERT_TRUE(CreateDirectoryW((deep + L"\\empty").c_str(), NULL));
     Sweep(inst);
-    EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesW((deep + L"\\empty").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    // INVALID_FILE_ATTRIBUTES has every bit set: a folder that is gone must not read as one.
+    const DWORD attr = GetFileAttributesW((deep + L"\\empty").c_str());
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, attr) << "the folder past the buffers was removed";
+    EXPECT_TRUE(attr & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_FALSE(PathExists(inst + "\\emptyshort"));
+}
+
+// The buffers at their limits: a folder of 255 characters is walked and its
+// empty child of 259 removed; one of 256 no longer fits the 256 bytes of the
+// walk and is left as it is.
+TEST_F(SubdirsTest, FoldersAtTheBuffersLimits)
+{
+    const std::string inst = root + "\\inst";
+    const std::string fits = inst + "\\" + std::string(255 - inst.size() - 1, 'f');
+    const std::string over = inst + "\\" + std::string(256 - inst.size() - 1, 'o');
+    ASSERT_EQ(255u, fits.size());
+    ASSERT_EQ(256u, over.size());
+    for (const std::string &d : {fits, over})
+        ASSERT_TRUE(WriteTextFile(d + "\\k", "k")) << d;
+    ASSERT_TRUE(MakeDirs(fits + "\\eee")); // 259 characters
+    ASSERT_TRUE(MakeDirs(over + "\\e"));   // 258 characters
+    Sweep(inst);
+    EXPECT_FALSE(PathExists(fits + "\\eee")) << "the child of 259 characters of a walked folder stayed";
+    EXPECT_TRUE(IsDirectory(over + "\\e")) << "a folder of 256 characters was walked";
+    EXPECT_TRUE(PathExists(fits + "\\k"));
+    EXPECT_TRUE(PathExists(over + "\\k"));
 }
 
 TEST_F(SubdirsTest, RemoveChildDirectoryPassesOverNonDirectories)
