@@ -1,0 +1,219 @@
+#!/bin/bash
+# Mutation run (on demand, not part of the tests): each tests/mutants/*.mut
+# breaks one rule of the removal, the path checks, the shell or the library.
+# Every mutation is applied to a scratch copy of this tree, built, and the
+# whole suite run on it; the report names the tests that failed, that is,
+# that caught it. A mutation no test catches is reported as NOT CAUGHT.
+#
+#   bash tests/mutants/run.sh [-j SLOTS] [-t TESTS_PARALLEL] [--check] [--clean] [PATTERN...]
+#
+# PATTERN picks mutations whose file name contains it (e.g. 03 or sweep).
+# Each slot is a scratch copy with its own build folder and Wine prefixes
+# (below $ZLV_MUTANTS_DIR, by default /tmp/zlv-mutants-<hash of this tree>),
+# so several mutations run at once and none touches build/ of this tree.
+# The prefixes are put back from a copy made after the unmutated build before
+# every mutation: what a broken program does to one cannot reach the next.
+set -uo pipefail
+
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+here=$repo/tests/mutants
+cores=$(nproc)
+slots=$(( cores / 5 > 0 ? cores / 5 : 1 ))
+tests_j=5
+check_only=0
+clean=0
+patterns=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    -j) slots=$2; shift 2 ;;
+    -t) tests_j=$2; shift 2 ;;
+    --check) check_only=1; shift ;;
+    --clean) clean=1; shift ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    *) patterns+=("$1"); shift ;;
+  esac
+done
+
+muts=()
+for m in "$here"/*.mut; do
+  name=$(basename "$m" .mut)
+  if [ ${#patterns[@]} -eq 0 ]; then
+    muts+=("$m")
+  else
+    for p in "${patterns[@]}"; do
+      case $name in *"$p"*) muts+=("$m"); break ;; esac
+    done
+  fi
+done
+[ ${#muts[@]} -gt 0 ] || { echo "no mutation matches ${patterns[*]}" >&2; exit 1; }
+
+# Every mutation must still fit the code: one that does not is a list to mend.
+python3 "$here/mutate.py" check "$repo" "${muts[@]}" || { echo "mend the mutations above first" >&2; exit 1; }
+if [ $check_only -eq 1 ]; then
+  echo "${#muts[@]} mutations apply to $repo"
+  exit 0
+fi
+
+scratch=${ZLV_MUTANTS_DIR:-${TMPDIR:-/tmp}/zlv-mutants-$(printf %s "$repo" | md5sum | cut -c1-8)}
+[ $clean -eq 1 ] && rm -rf "$scratch"
+mkdir -p "$scratch"
+[ "$slots" -gt ${#muts[@]} ] && slots=${#muts[@]}
+build_j=$(( cores / slots > 0 ? cores / slots : 1 ))
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+prefixes_of() { ls -d "$1"/build/wineprefix*/ 2>/dev/null; }
+stop_servers() {
+  for p in $(prefixes_of "$1"); do WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true; done
+}
+
+# A slot: this tree's files (tracked and new, not ignored) in slot/src, built
+# unmutated in slot/src/build, and a copy of its prefixes in slot/prefixes.
+prepare_slot() {
+  local slot=$1 src=$1/src
+  stop_servers "$slot/src"
+  mkdir -p "$src"
+  find "$src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
+  (cd "$repo" && git ls-files -z -co --exclude-standard | xargs -0 tar cf - 2>/dev/null) | (cd "$src" && tar xf -)
+  cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=Release -DZLV_BUILD_BENCH=OFF >"$slot/setup.log" 2>&1 &&
+    cmake --build "$src/build" -j"$build_j" >>"$slot/setup.log" 2>&1 || return 1
+  stop_servers "$src"
+  rm -rf "$slot/prefixes"
+  mkdir -p "$slot/prefixes"
+  for p in $(prefixes_of "$src"); do cp -a "${p%/}" "$slot/prefixes/" || return 1; done
+}
+
+restore_prefixes() {
+  local slot=$1
+  stop_servers "$slot/src"
+  for p in "$slot"/prefixes/wineprefix*; do
+    rm -rf "$slot/src/build/$(basename "$p")"
+    cp -a "$p" "$slot/src/build/"
+  done
+}
+
+# The suite as scripts/test.sh runs it, with this slot's share of the cores.
+run_suite() {
+  local src=$1 log=$2
+  for p in $(prefixes_of "$src"); do
+    WINEPREFIX=$p wineserver -p </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX=$p wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  done
+  rm -f "$src/build/Testing/Temporary/LastTestsFailed.log"
+  ctest --test-dir "$src/build" -j"$tests_j" --output-on-failure >"$log" 2>&1
+  local rc=$?
+  for p in $(prefixes_of "$src"); do WINEPREFIX=$p wineserver -k2 >/dev/null 2>&1 || true; done
+  return $rc
+}
+
+# Runs one mutation in a slot (none for the unmutated tree); writes
+# results/NAME: a status line, then the names of the tests that failed.
+run_one() {
+  local slot=$1 mut=$2 name out files="" status
+  name=$(basename "$mut" .mut)
+  out=$scratch/results/$name
+  mkdir -p "$slot/saved"
+  [ "$name" = 00-unmutated ] || files=$(python3 "$here/mutate.py" files "$mut")
+  for f in $files; do mkdir -p "$slot/saved/$(dirname "$f")" && cp "$slot/src/$f" "$slot/saved/$f"; done
+  restore_prefixes "$slot"
+  : >"$scratch/logs/$name.build"
+  if [ -n "$files" ] && ! python3 "$here/mutate.py" apply "$slot/src" "$mut" 2>>"$scratch/logs/$name.build"; then
+    status="does not apply"
+  elif ! cmake --build "$slot/src/build" -j"$build_j" >>"$scratch/logs/$name.build" 2>&1; then
+    status="does not build"
+  else
+    local t0=$SECONDS
+    run_suite "$slot/src" "$scratch/logs/$name.ctest"
+    status="ran $(( SECONDS - t0 ))s"
+  fi
+  # Put the files back, newer than the mutated build, for the next one.
+  for f in $files; do cp "$slot/saved/$f" "$slot/src/$f" && touch "$slot/src/$f"; done
+  {
+    echo "$status"
+    [ "${status#ran}" != "$status" ] && sed 's/^[0-9]*://' "$slot/src/build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null
+  } >"$out"
+}
+
+# Workers take the next mutation from a shared counter.
+next_job() {
+  local n
+  exec 8>"$scratch/queue.lock"
+  flock 8
+  n=$(cat "$scratch/queue")
+  echo $(( n + 1 )) >"$scratch/queue"
+  flock -u 8
+  echo "$n"
+}
+
+worker() {
+  local slot=$1 i
+  while :; do
+    i=$(next_job)
+    [ "$i" -ge ${#jobs[@]} ] && break
+    run_one "$slot" "${jobs[$i]}"
+    echo "  $(basename "${jobs[$i]}" .mut): $(head -1 "$scratch/results/$(basename "${jobs[$i]}" .mut)")"
+  done
+}
+
+cleanup() {
+  for s in "$scratch"/slot*; do stop_servers "$s/src"; done
+}
+trap cleanup EXIT
+trap 'kill 0' INT TERM
+
+start=$SECONDS
+echo "scratch: $scratch ($slots slots, tests -j$tests_j, builds -j$build_j)"
+pids=()
+for i in $(seq 1 "$slots"); do
+  prepare_slot "$scratch/slot$i" &
+  pids+=($!)
+done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || { echo "slot $((i + 1)) does not build unmutated: $scratch/slot$((i + 1))/setup.log" >&2; exit 1; }
+done
+echo "slots ready after $(( SECONDS - start ))s"
+
+# The unmutated tree runs as well: what fails there says nothing of any mutation.
+jobs=("$scratch/00-unmutated.mut" "${muts[@]}")
+rm -rf "$scratch/results" "$scratch/logs"
+mkdir -p "$scratch/results" "$scratch/logs"
+echo 0 >"$scratch/queue"
+
+pids=()
+for i in $(seq 1 "$slots"); do
+  worker "$scratch/slot$i" &
+  pids+=($!)
+done
+wait "${pids[@]}"
+
+# The report: per mutation the tests that caught it.
+report=$scratch/report.txt
+{
+  echo "Mutation run of $(cd "$repo" && git rev-parse --short HEAD)$(cd "$repo" && git diff --quiet HEAD || echo '+changes'), $(date -u '+%Y-%m-%d %H:%M UTC'), $(( (SECONDS - start) / 60 )) min"
+  basefail=$(tail -n +2 "$scratch/results/00-unmutated")
+  if [ -n "$basefail" ]; then
+    echo "UNMUTATED TREE FAILS (these say nothing below):"
+    echo "$basefail" | sed 's/^/    /'
+  fi
+  caught=0 missed=0 broken=0
+  for m in "${muts[@]}"; do
+    name=$(basename "$m" .mut)
+    r=$scratch/results/$name
+    status=$(head -1 "$r")
+    tests=$(tail -n +2 "$r")
+    [ -n "$basefail" ] && tests=$(printf '%s\n' "$tests" | grep -vxF -e "$basefail" || true)
+    n=$(printf '%s' "$tests" | grep -c . || true)
+    if [ "${status#ran}" = "$status" ]; then
+      echo "$name: $status"
+      broken=$((broken + 1))
+    elif [ "$n" -eq 0 ]; then
+      echo "$name: NOT CAUGHT  ($(python3 "$here/mutate.py" title "$m"))"
+      missed=$((missed + 1))
+    else
+      echo "$name: caught by $n: $(printf '%s\n' "$tests" | head -6 | paste -sd ' ')$([ "$n" -gt 6 ] && echo " ...")"
+      caught=$((caught + 1))
+    fi
+  done
+  echo "${#muts[@]} mutations: $caught caught, $missed not caught, $broken did not apply or build"
+} >"$report"
+cat "$report"
+echo "logs: $scratch/logs"
