@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "removal.h"
+#include "rules.h"
 #include "testlib.h"
 
 #include <string.h>
 
+#include <set>
+
+using namespace zlvrules;
 using namespace zlvtest;
 
 namespace {
@@ -59,20 +63,7 @@ TEST(PathsTest, ContainmentBelowTheBase)
         {"a \".\" component", base + "\\.\\sub\\a.dll", ENTRY_ACT},
         {"doubled separator", base + "\\\\sub\\a.dll", ENTRY_ACT},
         {"trailing dot, dropped by the platform", base + "\\a.dll.", ENTRY_ACT},
-        {"\"..\" climbs out", base + "\\..\\outside\\a.dll", ENTRY_OUTSIDE},
-        {"\"..\" that comes back in", base + "\\sub\\..\\a.dll", ENTRY_OUTSIDE},
-        {"\"..\" as the last component", base + "\\sub\\..", ENTRY_OUTSIDE},
-        {"\"..\" with forward slashes", base + "\\sub/../../outside/a.dll", ENTRY_OUTSIDE},
-        // Real Windows strips trailing dots and blanks, so these are ".." there;
-        // Wine keeps them as they are. Passed over on both.
-        {"\"...\"", base + "\\...\\outside\\a.dll", ENTRY_OUTSIDE},
-        {"\".. \"", base + "\\.. \\outside\\a.dll", ENTRY_OUTSIDE},
-        {"\". .\"", base + "\\. .\\outside\\a.dll", ENTRY_OUTSIDE},
-        {"a drive colon", base + "\\C:\\windows\\a.dll", ENTRY_OUTSIDE},
-        {"a stream colon", base + "\\a.dll:hidden", ENTRY_OUTSIDE},
-        {"the default stream", base + "\\a.dll::$DATA", ENTRY_OUTSIDE},
-        {"a device name", base + "\\CON", ENTRY_OUTSIDE},
-        {"a device name with an extension", base + "\\sub\\nul.txt", ENTRY_OUTSIDE},
+        // What climbs out or names no file: EscapeRows, below.
         {"the base itself", base, ENTRY_OUTSIDE},
         {"the base with a separator", base + "\\", ENTRY_OUTSIDE},
         {"a sibling sharing the base's prefix", base + "2\\a.dll", ENTRY_OUTSIDE},
@@ -94,37 +85,106 @@ TEST(PathsTest, ContainmentBelowTheBase)
     WipeFolder(root);
 }
 
-TEST(PathsTest, ProtectedLibrariesInEverySpelling)
+// The path an entry is acted on at, formed here on its own: the keyword's
+// folder or the installation directory, a backslash, the rest.
+std::string FormedPath(const Places &p, const std::string &directory, const std::string &file)
 {
-    const struct {
-        const char *name;
-        bool protectedName;
-    } cases[] = {
-        {"msvcrt.dll", true},      {"odbcjt32.dll", true},   {"mfc40.dll", true},
-        {"MSVCRT.DLL", true},      {"Odbcjt32.Dll", true},   {"mfc40.DLL", true},
-        {"msvcrt.dll.", true},     {"msvcrt.dll ", true},    {"msvcrt.dll. .", true},
-        {"sub\\msvcrt.dll", true}, {"sub/MFC40.dll", true},  {"msvcrt.dl", false},
-        {"msvcrt.dll.bak", false}, {"xmsvcrt.dll", false},   {" msvcrt.dll", false},
-        {"msvcrt", false},         {"", false},              {"mfc42.dll", false},
-        {"msvcrt.dll:x", false},   {"msvcrt.dll\\x", false},
-        // Windows opens msvcrt.dll through each of these.
-        {"msvcrt.dll\\.", true},    {"msvcrt.dll\\.\\", true},  {"msvcrt.dll/", true},
-        {"msvcrt.dll\\", true},     {"msvcrt.dll\\ ", true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.name + "\"");
-        EXPECT_EQ(c.protectedName, IsProtectedLibrary(c.name) != FALSE);
+    if (directory == "WINDIR")
+        return p.windowsDir + "\\" + file;
+    if (directory == "WINSYSDIR")
+        return p.systemDir + "\\" + file;
+    return p.installDir + "\\" + directory + "\\" + file;
+}
+
+// Every escape, as a file entry and as a control and library entry.
+TEST(PathsTest, EscapesAreRefusedInEveryKindOfEntry)
+{
+    const std::string root = MakeTestFolder("paths-escapes");
+    const Places p = PlacesFor(root + "\\Zelvane", root, root + "\\start");
+    ASSERT_TRUE(MakeDirs(p.installDir + "\\sub"));
+    for (const EscapeRow &row : EscapeRows()) {
+        SCOPED_TRACE(row.name);
+        const std::string directory = Fill(row.directory, p), file = Fill(row.file, p);
+        Guarded out;
+        EXPECT_EQ(row.verdict, FormFileDestination(p.installDir.c_str(), directory.c_str(), file.c_str(), out.bytes));
+        EXPECT_EQ(FormedPath(p, directory, file), std::string(out.bytes));
+        EXPECT_TRUE(out.Intact(CB_FILE_PATH));
+        const std::string reg = Fill(RegistrationPathOf(row), p);
+        for (BOOL control : {TRUE, FALSE}) {
+            if (reg.empty())
+                break;
+            SCOPED_TRACE(control ? "as a control" : "as a library");
+            Guarded regOut;
+            EXPECT_EQ(row.verdict, FormRegistrationPath(p.installDir.c_str(), reg.c_str(), control, regOut.bytes));
+            EXPECT_EQ(p.installDir + "\\" + reg, std::string(regOut.bytes));
+        }
     }
+    WipeFolder(root);
+}
+
+// A path whose full form cannot be worked out is never acted on. Relative
+// below a current directory of 250 characters, the full form passes
+// MAX_PATH: Wine's GetFullPathNameA fails on it (Windows gives the size it
+// needs, and so ENTRY_TOO_LONG). Blanks alone have no full form on either.
+TEST(PathsTest, NoFullFormNoAction)
+{
+    const std::string root = MakeTestFolder("paths-nofullform");
+    const std::string deep = root + "\\" + std::string(250 - root.size() - 1, 'd');
+    ASSERT_TRUE(MakeDirs(deep));
+    char saved[MAX_PATH];
+    ASSERT_NE(0u, GetCurrentDirectoryA(sizeof saved, saved));
+    ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str()));
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA("inst\\zelvane.dll", sizeof full, full, NULL);
+    const ENTRY_VERDICT below = CheckPathBelow("inst", "inst\\zelvane.dll");
+    const ENTRY_VERDICT sweep = CheckSweepRoot("inst\\sub\\deeper");
+    const ENTRY_VERDICT blanks = CheckSweepRoot("   ");
+    SetCurrentDirectoryA(saved);
+    EXPECT_EQ(0u, n) << "the fixture has a full form after all";
+    EXPECT_EQ(ENTRY_OUTSIDE, below);
+    EXPECT_EQ(ENTRY_OUTSIDE, sweep);
+    EXPECT_EQ(ENTRY_OUTSIDE, blanks);
+    WipeFolder(root);
+}
+
+// The name check on its own, and the file removal's verdict by every route
+// to the system directory: by keyword, by the Windows directory, and by an
+// installation directory that is the system directory or a link to it.
+TEST(PathsTest, ProtectedLibrariesInEverySpellingAndByEveryRoute)
+{
+    const std::string root = MakeTestFolder("paths-protected");
+    const Places p = PlacesFor(root + "\\Zelvane", root, root + "\\start");
+    ASSERT_TRUE(MakeSymlink(p.systemDir, p.systemLink));
+    for (const ProtectedRow &row : ProtectedRows()) {
+        const std::string directory = Fill(row.directory, p), file = Fill(row.file, p);
+        const std::string installDir = Fill(row.installDir, p);
+        SCOPED_TRACE(row.installDir + " " + directory + ", \"" + file + "\"");
+        EXPECT_EQ(row.protectedName, IsProtectedLibrary(file.c_str()) != FALSE);
+        Guarded out;
+        EXPECT_EQ(row.verdict, FormFileDestination(installDir.c_str(), directory.c_str(), file.c_str(), out.bytes));
+        // A protected name under WINSYSDIR is refused before any path is formed.
+        Places formed = p;
+        formed.installDir = installDir;
+        EXPECT_EQ(directory == "WINSYSDIR" && row.protectedName ? "" : FormedPath(formed, directory, file),
+                  std::string(out.bytes));
+        EXPECT_TRUE(out.Intact(CB_FILE_PATH));
+    }
+    WipeFolder(root);
 }
 
 TEST(PathsTest, ExcludedControlByExactComparison)
 {
-    EXPECT_TRUE(IsExcludedControl("ZLVRMWRK\\bin\\VSVIEW32.ocx"));
-    for (const char *other : {"zlvrmwrk\\bin\\vsview32.ocx", "ZLVRMWRK\\BIN\\VSVIEW32.OCX",
-                              "\\ZLVRMWRK\\bin\\VSVIEW32.ocx", "ZLVRMWRK/bin/VSVIEW32.ocx",
-                              "ZLVRMWRK\\bin\\VSVIEW32.ocx ", "bin\\VSVIEW32.ocx", ""}) {
-        SCOPED_TRACE(other);
-        EXPECT_FALSE(IsExcludedControl(other));
+    const std::string inst = "C:\\zlvtests\\paths-excluded";
+    for (const ExcludedRow &row : ExcludedRows()) {
+        SCOPED_TRACE("\"" + row.control + "\"");
+        EXPECT_EQ(row.excluded, IsExcludedControl(row.control.c_str()) != FALSE);
+        Guarded control, library;
+        EXPECT_EQ(row.excluded ? ENTRY_EXCLUDED : row.verdict,
+                  FormRegistrationPath(inst.c_str(), row.control.c_str(), TRUE, control.bytes));
+        EXPECT_EQ(row.excluded ? "" : inst + "\\" + row.control, std::string(control.bytes));
+        // Library entries have no exclusion.
+        EXPECT_EQ(row.verdict, FormRegistrationPath(inst.c_str(), row.control.c_str(), FALSE, library.bytes));
+        EXPECT_EQ(inst + "\\" + row.control, std::string(library.bytes));
     }
 }
 
@@ -139,18 +199,10 @@ TEST(PathsTest, RegistrationPaths)
         ENTRY_VERDICT verdict;
         std::string path;
     } cases[] = {
+        // The excluded control: ExcludedRows; what climbs out: EscapeRows.
         {"a control", inst, "bin\\x.ocx", TRUE, ENTRY_ACT, inst + "\\bin\\x.ocx"},
-        {"the excluded control", inst, "ZLVRMWRK\\bin\\VSVIEW32.ocx", TRUE, ENTRY_EXCLUDED, ""},
-        {"the excluded control in other case", inst, "zlvrmwrk\\bin\\vsview32.ocx", TRUE, ENTRY_ACT,
-         inst + "\\zlvrmwrk\\bin\\vsview32.ocx"},
-        {"the excluded control with a leading separator", inst, "\\ZLVRMWRK\\bin\\VSVIEW32.ocx", TRUE, ENTRY_ACT,
-         inst + "\\\\ZLVRMWRK\\bin\\VSVIEW32.ocx"},
-        {"a library with the excluded path", inst, "ZLVRMWRK\\bin\\VSVIEW32.ocx", FALSE, ENTRY_ACT,
-         inst + "\\ZLVRMWRK\\bin\\VSVIEW32.ocx"},
         {"an installation directory ending in a separator", inst + "\\", "bin\\x.ocx", TRUE, ENTRY_ACT,
          inst + "\\\\bin\\x.ocx"},
-        {"climbs out", inst, "..\\x.ocx", FALSE, ENTRY_OUTSIDE, inst + "\\..\\x.ocx"},
-        {"another drive", inst, "D:\\x.ocx", TRUE, ENTRY_OUTSIDE, inst + "\\D:\\x.ocx"},
         {"exactly fills the buffer", inst, std::string(CB_FILE_PATH - 2 - inst.size(), 'y'), TRUE, ENTRY_ACT,
          inst + "\\" + std::string(CB_FILE_PATH - 2 - inst.size(), 'y')},
         {"one more does not fit", inst, std::string(CB_FILE_PATH - 1 - inst.size(), 'y'), TRUE, ENTRY_TOO_LONG, ""},
@@ -227,26 +279,7 @@ TEST(PathsTest, FileDestinations)
         {"WINDIR with a blank is a subdirectory", inst, "WINDIR ", "a.ini", ENTRY_ACT, inst + "\\WINDIR \\a.ini"},
         {"a separator ending the installation directory", inst + "\\", "bin", "a.ocx", ENTRY_ACT,
          inst + "\\\\bin\\a.ocx"},
-        {"protected in the system directory", inst, "WINSYSDIR", "msvcrt.dll", ENTRY_PROTECTED, ""},
-        {"protected in upper case", inst, "WINSYSDIR", "MSVCRT.DLL", ENTRY_PROTECTED, ""},
-        {"protected with a trailing dot", inst, "WINSYSDIR", "msvcrt.dll.", ENTRY_PROTECTED, ""},
-        {"protected with a trailing blank", inst, "WINSYSDIR", "mfc40.dll ", ENTRY_PROTECTED, ""},
-        {"protected odbcjt32", inst, "WINSYSDIR", "ODBCJT32.dll", ENTRY_PROTECTED, ""},
-        {"protected behind a \".\" component", inst, "WINSYSDIR", "msvcrt.dll\\.", ENTRY_PROTECTED, ""},
-        {"a protected name in the Windows directory", inst, "WINDIR", "msvcrt.dll", ENTRY_ACT, win + "\\msvcrt.dll"},
-        {"a protected name in a subdirectory", inst, "bin", "msvcrt.dll", ENTRY_ACT, inst + "\\bin\\msvcrt.dll"},
-        {"the system directory reached from WINDIR", inst, "WINDIR",
-         sys.substr(win.size() + 1) + "\\MSVCRT.dll", ENTRY_PROTECTED, win + "\\" + sys.substr(win.size() + 1) +
-         "\\MSVCRT.dll"},
-        {"an installation directory that is the system directory", sys, ".", "msvcrt.dll", ENTRY_PROTECTED,
-         sys + "\\.\\msvcrt.dll"},
-        {"climbs out of the system directory", inst, "WINSYSDIR", "..\\a.ini", ENTRY_OUTSIDE, sys + "\\..\\a.ini"},
-        {"climbs out of the installation directory", inst, "..", "a.ini", ENTRY_OUTSIDE, inst + "\\..\\a.ini"},
-        {"climbs out through the file name", inst, "bin", "..\\..\\a.ini", ENTRY_OUTSIDE,
-         inst + "\\bin\\..\\..\\a.ini"},
-        {"another drive as the keyword", inst, "C:\\windows", "a.ini", ENTRY_OUTSIDE,
-         inst + "\\C:\\windows\\a.ini"},
-        {"a stream", inst, "WINDIR", "win.ini:x", ENTRY_OUTSIDE, win + "\\win.ini:x"},
+        // Protected libraries: ProtectedRows; what climbs out: EscapeRows.
         {"path does not fit", inst, std::string(CB_FILE_PATH - inst.size() - 4, 'k'), "ab", ENTRY_TOO_LONG, ""},
         {"path exactly fits", inst, std::string(CB_FILE_PATH - inst.size() - 5, 'k'), "ab", ENTRY_ACT,
          inst + "\\" + std::string(CB_FILE_PATH - inst.size() - 5, 'k') + "\\ab"},
@@ -291,7 +324,13 @@ TEST(PathsTest, SweepRefusesRootsAndSystemFolders)
         {"a climb to the Windows directory", root + "\\..\\..\\windows", ENTRY_SYSTEM_FOLDER},
         {"a link to the Windows directory", root + "\\winlink", ENTRY_SYSTEM_FOLDER},
         {"a link to a drive's root", root + "\\rootlink", ENTRY_VOLUME_ROOT},
+        // Wine shows each Unix mount point as a volume's root of its own: a
+        // mounted folder, as NTFS has them.
+        {"a mounted folder", "Z:\\proc", ENTRY_VOLUME_ROOT},
     };
+    char volume[MAX_PATH];
+    ASSERT_TRUE(GetVolumePathNameA("Z:\\proc\\self", volume, sizeof volume));
+    ASSERT_STRCASEEQ("Z:\\proc", std::string(volume).substr(0, 7).c_str()) << "no mount point at Z:\\proc";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.verdict, CheckSweepRoot(c.dir.c_str())) << c.dir;
@@ -299,11 +338,16 @@ TEST(PathsTest, SweepRefusesRootsAndSystemFolders)
     WipeFolder(root);
 }
 
-TEST(PathsTest, EveryVerdictHasAReason)
+// Every verdict up to the count, so one added later needs a text of its own.
+TEST(PathsTest, EveryVerdictHasAReasonOfItsOwn)
 {
+    std::set<std::string> texts;
     for (int v = ENTRY_ACT; v < ENTRY_VERDICT_COUNT; ++v) {
         SCOPED_TRACE(v);
-        EXPECT_STRNE("unknown", DescribeVerdict((ENTRY_VERDICT)v));
+        const std::string text = DescribeVerdict((ENTRY_VERDICT)v);
+        EXPECT_NE("unknown", text);
+        EXPECT_FALSE(text.empty());
+        EXPECT_TRUE(texts.insert(text).second) << "shared text: " << text;
     }
 }
 

@@ -231,6 +231,50 @@ std::string Quote(const std::string &arg)
     return "\"" + arg + "\"";
 }
 
+// Replaced by a rename over it, so the name is never missing for a process
+// that starts meanwhile (Wine renames over a loaded DLL as Unix does).
+static bool PutInPlace(const std::string &path, const std::string &bytes)
+{
+    const std::string temp = path + ".zlvtest";
+    return WriteTextFile(temp, bytes) && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+ProtectedLibraries::ProtectedLibraries()
+{
+    char sys[MAX_PATH];
+    UINT n = GetSystemDirectoryA(sys, sizeof sys);
+    EXPECT_TRUE(n > 0 && n < sizeof sys) << "no system directory";
+    for (const char *name : {"msvcrt.dll", "odbcjt32.dll", "mfc40.dll"}) {
+        Library lib = {std::string(sys, n) + "\\" + name, "", PathExists(std::string(sys, n) + "\\" + name)};
+        lib.bytes = lib.real ? ReadTextFile(lib.path) : std::string("decoy of the tests: ") + name;
+        EXPECT_TRUE(!lib.real || !lib.bytes.empty()) << "cannot read " << lib.path;
+        EXPECT_TRUE(PutInPlace(lib.path, lib.bytes)) << "cannot put a copy in place of " << lib.path;
+        libraries_.push_back(lib);
+    }
+}
+
+ProtectedLibraries::~ProtectedLibraries()
+{
+    for (const Library &lib : libraries_) {
+        if (!lib.real)
+            DeleteFileA(lib.path.c_str());
+        else if (!lib.bytes.empty() && !PutInPlace(lib.path, lib.bytes))
+            ADD_FAILURE() << "could not put back " << lib.path;
+    }
+}
+
+bool ProtectedLibraries::AllThere(std::string *missing) const
+{
+    std::string gone;
+    for (const Library &lib : libraries_) {
+        if (ReadTextFile(lib.path) != lib.bytes)
+            gone += (gone.empty() ? "" : ", ") + lib.path;
+    }
+    if (missing)
+        *missing = gone;
+    return gone.empty();
+}
+
 RunResult RunProgram(const std::string &exe, const std::string &args, const std::string &curDir, DWORD timeoutMs)
 {
     RunResult r = {false, 0, ""};

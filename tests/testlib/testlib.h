@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <string>
+#include <vector>
 
 namespace zlvtest {
 
@@ -60,6 +61,28 @@ RunResult RunProgram(const std::string &exe, const std::string &args, const std:
 
 // Windows quoting of one argument for a command line.
 std::string Quote(const std::string &arg);
+
+// The protected libraries of the system directory (msvcrt.dll, odbcjt32.dll,
+// mfc40.dll) for a test whose program must leave them: while it lives, each
+// is a file of the test's own (a copy of the prefix's file, or a decoy where
+// the prefix has none), and when it ends the prefix's file is put back, the
+// decoys removed, whatever the program did. A broken program that deletes
+// one so breaks its own test only, not the next one nor the prefix.
+class ProtectedLibraries {
+public:
+    ProtectedLibraries();
+    ~ProtectedLibraries();
+    // Every one still there as the test put it; the names of the others in *missing.
+    bool AllThere(std::string *missing = nullptr) const;
+
+private:
+    struct Library {
+        std::string path;
+        std::string bytes; // the prefix's file, or the decoy
+        bool real;
+    };
+    std::vector<Library> libraries_;
+};
 
 } // namespace zlvtest
 

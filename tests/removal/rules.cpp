@@ -1,0 +1,162 @@
+#include "rules.h"
+
+namespace zlvrules {
+
+const std::vector<EscapeRow> &EscapeRows()
+{
+    static const char kDots[] = "GetFullPathNameA keeps it as a name where Windows strips the trailing dots and "
+                                "blanks and climbs as with \"..\"; refused by its text on both";
+    static const std::vector<EscapeRow> rows = {
+        // ".." in any place, even where it comes back inside.
+        {"\"..\" as the directory", "..", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", kInProcess, nullptr},
+        {"\"..\\\" as the directory", "..\\", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, nullptr},
+        {"\"..\" in the file name", "bin", "..\\..\\victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, nullptr},
+        {"\"..\" after a folder", "bin\\..\\..", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, nullptr},
+        {"\"..\" that comes back inside", "sub\\..", "victim.txt", ENTRY_OUTSIDE, "{I}\\victim.txt", 0, nullptr},
+        {"\"..\" as the last component", "sub", "..", ENTRY_OUTSIDE, "", 0, nullptr},
+        {"\"..\" with forward slashes", "bin/../..", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, nullptr},
+        {"\"../\" as the directory", "../", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, nullptr},
+        {"forward-slash \"..\" that comes back inside", "sub/..", "victim.txt", ENTRY_OUTSIDE, "{I}\\victim.txt", 0,
+         nullptr},
+        {"\"...\"", "...", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, kDots},
+        {"\".. \"", ".. ", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, kDots},
+        {"\". .\"", ". .", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, kDots},
+        // Out of the Windows folders.
+        {"\"..\" out of the Windows directory", "WINDIR", "..\\zlvtests\\victim-w.txt", ENTRY_OUTSIDE,
+         "C:\\zlvtests\\victim-w.txt", 0, nullptr},
+        {"\"..\" out of the system directory", "WINSYSDIR", "..\\win.ini", ENTRY_OUTSIDE, "{W}\\win.ini", 0, nullptr},
+        {"two \"..\" out of the system directory", "WINSYSDIR", "..\\..\\zlvtests\\victim-w.txt", ENTRY_OUTSIDE,
+         "C:\\zlvtests\\victim-w.txt", 0, nullptr},
+        {"\"...\" out of the system directory", "WINSYSDIR", "...\\win.ini", ENTRY_OUTSIDE, "{W}\\win.ini", 0, kDots},
+        // A colon names a drive or a stream. A drive-relative path resolves
+        // against the current directory of its drive: in a whole run the
+        // start directory.
+        {"a drive-relative directory", "C:victim", "victim.txt", ENTRY_OUTSIDE, "{S}\\victim\\victim.txt", kEndToEnd,
+         nullptr},
+        {"a drive-relative file name", "bin", "C:victim.txt", ENTRY_OUTSIDE, "{S}\\victim.txt", kEndToEnd, nullptr},
+        {"an absolute directory", "{R}", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, nullptr},
+        {"an absolute file name in the Windows directory", "WINDIR", "{R}\\victim.txt", ENTRY_OUTSIDE,
+         "{R}\\victim.txt", 0, nullptr},
+        {"a stream of a file", "", "victim.txt:zone", ENTRY_OUTSIDE, "{I}\\victim.txt", 0,
+         "Wine has no alternate streams; on Windows the entry names a stream of the file"},
+        {"the default stream, the file itself", "", "victim.txt::$DATA", ENTRY_OUTSIDE, "{I}\\victim.txt", 0,
+         "Wine has no streams; on Windows the entry names the file's data"},
+        {"a stream in the Windows directory", "WINDIR", "win.ini:x", ENTRY_OUTSIDE, "{W}\\win.ini", 0, nullptr},
+        {"the long-path prefix", "\\\\?\\{R}", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, nullptr},
+        {"the device prefix", "\\\\.\\{R}", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, nullptr},
+        // Devices: refused before any call opens them.
+        {"CON", "bin", "CON", ENTRY_OUTSIDE, "", 0, nullptr},
+        {"NUL", "bin", "NUL", ENTRY_OUTSIDE, "", 0, nullptr},
+        {"a device name with an extension", "bin", "con.txt", ENTRY_OUTSIDE, "", 0, nullptr},
+        {"COM1", "bin", "COM1", ENTRY_OUTSIDE, "", 0, "Wine maps COM1 to /dev/ttyS0"},
+        {"AUX in the installation directory", "", "AUX", ENTRY_OUTSIDE, "", 0, nullptr},
+        {"PRN in the installation directory", "", "PRN", ENTRY_OUTSIDE, "", 0, nullptr},
+        {"nul.txt below a folder", "bin\\sub", "nul.txt", ENTRY_OUTSIDE, "", 0, nullptr},
+    };
+    return rows;
+}
+
+const std::vector<ProtectedRow> &ProtectedRows()
+{
+    static const std::vector<ProtectedRow> rows = {
+        // In the system directory by name, in every spelling Windows opens as the library.
+        {"WINSYSDIR", "msvcrt.dll", true, ENTRY_PROTECTED, "{I}", kInProcess},
+        {"WINSYSDIR", "odbcjt32.dll", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "mfc40.dll", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "MSVCRT.DLL", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "Odbcjt32.Dll", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "mfc40.DLL", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "msvcrt.dll.", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "msvcrt.dll ", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "msvcrt.dll. .", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "msvcrt.dll\\.", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "msvcrt.dll\\.\\", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "msvcrt.dll/", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "msvcrt.dll\\", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "msvcrt.dll\\ ", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "sub\\msvcrt.dll", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "sub/MFC40.dll", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINSYSDIR", "sub\\..\\msvcrt.dll", true, ENTRY_PROTECTED, "{I}", 0},
+        // Other names: acted on where they stay inside.
+        {"WINSYSDIR", "msvcrt.dl", false, ENTRY_ACT, "{I}", 0},
+        {"WINSYSDIR", "msvcrt.dll.bak", false, ENTRY_ACT, "{I}", 0},
+        {"WINSYSDIR", "xmsvcrt.dll", false, ENTRY_ACT, "{I}", 0},
+        {"WINSYSDIR", " msvcrt.dll", false, ENTRY_ACT, "{I}", 0},
+        {"WINSYSDIR", "msvcrt", false, ENTRY_ACT, "{I}", 0},
+        {"WINSYSDIR", "mfc42.dll", false, ENTRY_ACT, "{I}", 0},
+        {"WINSYSDIR", "msvcrt.dll\\x", false, ENTRY_ACT, "{I}", 0},
+        {"WINSYSDIR", "msvcrt.dll:x", false, ENTRY_OUTSIDE, "{I}", 0},
+        {"WINSYSDIR", "", false, ENTRY_OUTSIDE, "{I}", 0},
+        // The system directory reached another way.
+        {"WINDIR", "{y}\\MSVCRT.dll", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINDIR", "{y}\\msvcrt.dll\\.", true, ENTRY_PROTECTED, "{I}", 0},
+        {"WINDIR", "{y}\\MFC40.DLL.", true, ENTRY_PROTECTED, "{I}", 0},
+        {".", "msvcrt.dll", true, ENTRY_PROTECTED, "{Y}", 0},
+        {".", "msvcrt.dll", true, ENTRY_PROTECTED, "{L}", 0},
+        // The name elsewhere is no protected library.
+        {"WINDIR", "msvcrt.dll", true, ENTRY_ACT, "{I}", 0},
+        {"bin", "msvcrt.dll", true, ENTRY_ACT, "{I}", 0},
+    };
+    return rows;
+}
+
+const std::vector<ExcludedRow> &ExcludedRows()
+{
+    static const std::vector<ExcludedRow> rows = {
+        {"ZLVRMWRK\\bin\\VSVIEW32.ocx", true, ENTRY_ACT, kInProcess},
+        {"zlvrmwrk\\bin\\vsview32.ocx", false, ENTRY_ACT, kInProcess},
+        {"ZLVRMWRK\\BIN\\VSVIEW32.OCX", false, ENTRY_ACT, 0},
+        {"\\ZLVRMWRK\\bin\\VSVIEW32.ocx", false, ENTRY_ACT, kInProcess},
+        {"ZLVRMWRK/bin/VSVIEW32.ocx", false, ENTRY_ACT, 0},
+        {"ZLVRMWRK\\bin\\VSVIEW32.ocx ", false, ENTRY_ACT, 0},
+        {"bin\\VSVIEW32.ocx", false, ENTRY_ACT, 0},
+        {"", false, ENTRY_OUTSIDE, 0},
+    };
+    return rows;
+}
+
+std::string RegistrationPathOf(const EscapeRow &row)
+{
+    if (row.directory == "WINDIR" || row.directory == "WINSYSDIR")
+        return "";
+    return row.directory.empty() ? row.file : row.directory + "\\" + row.file;
+}
+
+Places PlacesFor(const std::string &installDir, const std::string &root, const std::string &startDir)
+{
+    char buf[MAX_PATH];
+    Places p;
+    p.installDir = installDir;
+    p.root = root;
+    p.startDir = startDir;
+    UINT n = GetWindowsDirectoryA(buf, sizeof buf);
+    p.windowsDir.assign(buf, n < sizeof buf ? n : 0);
+    n = GetSystemDirectoryA(buf, sizeof buf);
+    p.systemDir.assign(buf, n < sizeof buf ? n : 0);
+    p.systemLink = root + "\\syslink";
+    return p;
+}
+
+static std::string Replace(std::string s, const std::string &from, const std::string &to)
+{
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+std::string Fill(const std::string &text, const Places &p)
+{
+    std::string s = text;
+    const std::string sysName =
+        p.systemDir.size() > p.windowsDir.size() + 1 ? p.systemDir.substr(p.windowsDir.size() + 1) : "";
+    s = Replace(s, "{I}", p.installDir);
+    s = Replace(s, "{R}", p.root);
+    s = Replace(s, "{S}", p.startDir);
+    s = Replace(s, "{W}", p.windowsDir);
+    s = Replace(s, "{Y}", p.systemDir);
+    s = Replace(s, "{y}", sysName);
+    s = Replace(s, "{L}", p.systemLink);
+    return s;
+}
+
+} // namespace zlvrules
