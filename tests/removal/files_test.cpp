@@ -5,10 +5,12 @@
 
 #include "removal.h"
 #include "removal_fixture.h"
+#include "rules.h"
 #include "testlib.h"
 
 #include <string.h>
 
+using namespace zlvrules;
 using namespace zlvtest;
 
 namespace {
@@ -24,53 +26,6 @@ std::string SystemDir()
     char buf[MAX_PATH];
     return std::string(buf, GetSystemDirectoryA(buf, sizeof buf));
 }
-
-// The protected libraries of the system directory, whatever happens: real
-// ones are copied aside and put back if they go, missing ones get a decoy
-// that is removed afterwards.
-class ProtectedLibraries {
-public:
-    explicit ProtectedLibraries(const std::string &backupDir) : backup_(backupDir)
-    {
-        MakeDirs(backup_);
-        for (const char *name : {"msvcrt.dll", "odbcjt32.dll", "mfc40.dll"}) {
-            std::string path = SystemDir() + "\\" + name;
-            bool real = PathExists(path);
-            if (real)
-                EXPECT_TRUE(CopyFileA(path.c_str(), (backup_ + "\\" + name).c_str(), FALSE)) << path;
-            else
-                EXPECT_TRUE(WriteTextFile(path, "decoy")) << path;
-            entries_.push_back({path, name, real});
-        }
-    }
-    ~ProtectedLibraries()
-    {
-        for (const Entry &e : entries_) {
-            if (!e.real) {
-                DeleteFileA(e.path.c_str());
-            } else if (!PathExists(e.path)) {
-                CopyFileA((backup_ + "\\" + e.name).c_str(), e.path.c_str(), FALSE);
-                ADD_FAILURE() << e.path << " was deleted (put back)";
-            }
-        }
-    }
-    bool AllThere() const
-    {
-        for (const Entry &e : entries_) {
-            if (!PathExists(e.path))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    struct Entry {
-        std::string path, name;
-        bool real;
-    };
-    std::string backup_;
-    std::vector<Entry> entries_;
-};
 
 class FilesTest : public ::testing::Test {
 protected:
@@ -101,6 +56,15 @@ protected:
         EXPECT_TRUE(WriteTextFile(path, "x"));
         return path;
     }
+    // A file at path: below the Windows directory one of Outside's, else a plain one.
+    void Place(const std::string &path)
+    {
+        const std::string win = WindowsDir();
+        if (path.size() > win.size() && _strnicmp(path.c_str(), win.c_str(), win.size()) == 0)
+            Outside(path.substr(0, path.find_last_of('\\')), path.substr(path.find_last_of('\\') + 1));
+        else
+            EXPECT_TRUE(WriteTextFile(path, "x")) << path;
+    }
     std::vector<std::string> Run(const std::string &installDir)
     {
         StdoutCapture capture;
@@ -111,20 +75,34 @@ protected:
     }
 };
 
+// The protected libraries' rows of this stage: the one it keeps, and the
+// names elsewhere that it deletes.
 TEST_F(FilesTest, DestinationTable)
 {
     const std::string win = WindowsDir(), sys = SystemDir();
-    const std::string sysSub = sys.substr(win.size() + 1); // "system32"
     const std::string u = "zlvrm-" + name;
-    ProtectedLibraries libs(root + "\\backup");
+    ProtectedLibraries libs;
+    const Places p = PlacesFor(inst, root, setup);
 
     const std::string winFile = Outside(win, u + ".ini");
     const std::string sysFile = Outside(sys, u + ".dll");
     const std::string winDecoy = Outside(win, u + "-lower.ini");
     const std::string sysDecoy = Outside(sys, u + "-lower.dll");
-    ASSERT_FALSE(PathExists(win + "\\msvcrt.dll")) << "the prefix has a msvcrt.dll in its Windows folder";
-    const std::string winMsvcrt = Outside(win, "msvcrt.dll");
-    for (const char *f : {"\\bin\\a.ocx", "\\bin\\msvcrt.dll", "\\windir\\" , "\\WinSysDir\\", "\\twice.dat",
+    std::vector<InfFile> protectedEntries;
+    std::vector<std::string> protectedGone;
+    for (const ProtectedRow &row : ProtectedRows()) {
+        if (!(row.layers & kInProcess))
+            continue;
+        ASSERT_EQ("{I}", row.installDir);
+        protectedEntries.push_back({Fill(row.directory, p), Fill(row.file, p)});
+        if (row.verdict != ENTRY_ACT)
+            continue;
+        const std::string path = (row.directory == "WINDIR" ? win : inst + "\\" + row.directory) + "\\" + row.file;
+        ASSERT_FALSE(PathExists(path)) << path << " is there already";
+        Place(path);
+        protectedGone.push_back(path);
+    }
+    for (const char *f : {"\\bin\\a.ocx", "\\windir\\" , "\\WinSysDir\\", "\\twice.dat",
                           "\\unmarked\\u.dat", "\\other\\m.dat"}) {
         std::string p = inst + f;
         if (p.back() == '\\')
@@ -133,53 +111,40 @@ TEST_F(FilesTest, DestinationTable)
     }
     ASSERT_TRUE(WriteTextFile(inst + "\\zlvtrace.trc", "trace"));
 
+    std::vector<InfFile> entries = {{"WINDIR", u + ".ini"},
+                                    {"WINSYSDIR", u + ".dll"},
+                                    {"bin", "a.ocx"},
+                                    {"windir", u + "-lower.ini"},
+                                    {"WinSysDir", u + "-lower.dll"}};
+    entries.insert(entries.end(), protectedEntries.begin(), protectedEntries.end());
+    entries.push_back({"gone", "already.dat"});
+    entries.push_back({".", "twice.dat"});
     const InfGroups groups = {
-        {{99,
-          {},
-          {},
-          {{"WINDIR", u + ".ini"},
-           {"WINSYSDIR", u + ".dll"},
-           {"bin", "a.ocx"},
-           {"windir", u + "-lower.ini"},
-           {"WinSysDir", u + "-lower.dll"},
-           {"WINSYSDIR", "msvcrt.dll"},
-           {"WINSYSDIR", "MSVCRT.DLL"},
-           {"WINSYSDIR", "msvcrt.dll."},
-           {"WINSYSDIR", "msvcrt.dll "},
-           {"WINSYSDIR", "msvcrt.dll\\."},
-           {"WINSYSDIR", "Odbcjt32.dll"},
-           {"WINSYSDIR", "mfc40.DLL"},
-           {"WINDIR", sysSub + "\\msvcrt.dll"},
-           {"WINDIR", sysSub + "\\msvcrt.dll\\."},
-           {"WINDIR", "msvcrt.dll"},
-           {"bin", "msvcrt.dll"},
-           {"gone", "already.dat"},
-           {".", "twice.dat"}}},
-         {0, {}, {}, {{"unmarked", "u.dat"}, {"WINSYSDIR", u + ".dll"}}}},
+        {{99, {}, {}, entries}, {0, {}, {}, {{"unmarked", "u.dat"}, {"WINSYSDIR", u + ".dll"}}}},
         {{98, {}, {}, {{"other", "m.dat"}}}, {99, {}, {}, {{".", "twice.dat"}}}},
     };
     ASSERT_TRUE(LoadSetupInfo(setup, groups));
 
     std::vector<std::string> lines = Run(inst);
-    const std::vector<std::string> want = {
+    std::vector<std::string> want = {
         winFile,
         sysFile,
         inst + "\\bin\\a.ocx",
         inst + "\\windir\\" + u + "-lower.ini",
         inst + "\\WinSysDir\\" + u + "-lower.dll",
-        winMsvcrt,
-        inst + "\\bin\\msvcrt.dll",
-        inst + "\\gone\\already.dat",
-        inst + "\\.\\twice.dat",
-        inst + "\\.\\twice.dat",
     };
+    want.insert(want.end(), protectedGone.begin(), protectedGone.end());
+    want.push_back(inst + "\\gone\\already.dat");
+    want.push_back(inst + "\\.\\twice.dat");
+    want.push_back(inst + "\\.\\twice.dat");
     EXPECT_EQ(want, lines);
-    for (const std::string &p : want)
-        EXPECT_FALSE(PathExists(p)) << p;
+    for (const std::string &path : want)
+        EXPECT_FALSE(PathExists(path)) << path;
     // Keywords in other letter case name subdirectories, not these.
     EXPECT_TRUE(PathExists(winDecoy));
     EXPECT_TRUE(PathExists(sysDecoy));
-    EXPECT_TRUE(libs.AllThere());
+    std::string missing;
+    EXPECT_TRUE(libs.AllThere(&missing)) << "gone or changed: " << missing;
     EXPECT_TRUE(PathExists(inst + "\\unmarked\\u.dat"));
     EXPECT_TRUE(PathExists(inst + "\\other\\m.dat"));
     EXPECT_FALSE(PathExists(inst + "\\zlvtrace.trc"));
@@ -212,49 +177,38 @@ TEST_F(FilesTest, NoMarkedComponentOnlyTheTraceFileGoes)
     EXPECT_FALSE(PathExists(inst + "\\zlvtrace.trc"));
 }
 
-// Entries that climb out of their directory are passed over untraced; the
-// decoy at the place each would reach stays, and the walk goes on.
+// Entries that climb out of their directory (this stage's rows of
+// EscapeRows, and links on the way) are passed over untraced; the decoy at
+// the place each would reach stays, and the walk goes on.
 TEST_F(FilesTest, EscapesLeaveTheirDecoys)
 {
-    const std::string win = WindowsDir(), sys = SystemDir();
-    const std::string u = "zlvrm-" + name;
-    const std::string rootDecoy = Outside("C:", u + ".txt");  // C:\ reached from the Windows directory
-    const std::string winDecoy = Outside(win, u + ".txt");    // reached from the system directory
-    ASSERT_TRUE(WriteTextFile(root + "\\decoy.txt", "d"));      // reached from the installation directory
-    ASSERT_TRUE(WriteTextFile(root + "\\outside\\victim.dll", "v"));
+    const Places p = PlacesFor(inst, root, setup);
+    std::vector<InfFile> entries;
+    std::vector<std::string> decoys = {root + "\\outside\\victim.dll"};
+    for (const EscapeRow &row : EscapeRows()) {
+        if (!(row.layers & kInProcess))
+            continue;
+        entries.push_back({Fill(row.directory, p), Fill(row.file, p)});
+        if (!row.decoy.empty())
+            decoys.push_back(Fill(row.decoy, p));
+    }
+    ASSERT_FALSE(entries.empty());
+    for (const std::string &d : decoys)
+        Place(d);
     ASSERT_TRUE(WriteTextFile(inst + "\\bin\\a.ocx", "a"));
     ASSERT_TRUE(WriteTextFile(inst + "\\last.dat", "l"));
     ASSERT_TRUE(MakeDirs(inst + "\\sub"));
     ASSERT_TRUE(MakeSymlink(root + "\\outside", inst + "\\linked"));
     ASSERT_TRUE(MakeSymlink(root + "\\outside", inst + "\\sub\\linked2"));
 
-    const InfGroups groups = {{{99,
-                                {},
-                                {},
-                                {{"..", "decoy.txt"},
-                                 {"bin", "..\\..\\decoy.txt"},
-                                 {"bin\\..\\..", "decoy.txt"},
-                                 {"...", "decoy.txt"},
-                                 {".. ", "decoy.txt"},
-                                 {"bin/../..", "decoy.txt"},
-                                 {"WINDIR", "..\\" + u + ".txt"},
-                                 {"WINSYSDIR", "..\\" + u + ".txt"},
-                                 {"WINSYSDIR", "...\\" + u + ".txt"},
-                                 {root, "decoy.txt"},
-                                 {"bin", "a.ocx:stream"},
-                                 {"bin", "a.ocx::$DATA"},
-                                 {"bin", "CON"},
-                                 {"linked", "victim.dll"},
-                                 {"sub\\linked2", "victim.dll"},
-                                 {".", "last.dat"}}}}};
-    ASSERT_TRUE(LoadSetupInfo(setup, groups));
+    for (const InfFile &f : std::vector<InfFile>{{"linked", "victim.dll"}, {"sub\\linked2", "victim.dll"}, {".", "last.dat"}})
+        entries.push_back(f);
+    ASSERT_TRUE(LoadSetupInfo(setup, {{{99, {}, {}, entries}}}));
 
     EXPECT_EQ(std::vector<std::string>({inst + "\\.\\last.dat"}), Run(inst));
     EXPECT_FALSE(PathExists(inst + "\\last.dat"));
-    EXPECT_TRUE(PathExists(rootDecoy));
-    EXPECT_TRUE(PathExists(winDecoy));
-    EXPECT_TRUE(PathExists(root + "\\decoy.txt"));
-    EXPECT_TRUE(PathExists(root + "\\outside\\victim.dll"));
+    for (const std::string &d : decoys)
+        EXPECT_TRUE(PathExists(d)) << d;
     EXPECT_EQ("a", ReadTextFile(inst + "\\bin\\a.ocx"));
 }
 

@@ -94,8 +94,8 @@ const std::vector<ProtectedRow> &ProtectedRows()
         {".", "msvcrt.dll", true, ENTRY_PROTECTED, "{Y}", 0},
         {".", "msvcrt.dll", true, ENTRY_PROTECTED, "{L}", 0},
         // The name elsewhere is no protected library.
-        {"WINDIR", "msvcrt.dll", true, ENTRY_ACT, "{I}", 0},
-        {"bin", "msvcrt.dll", true, ENTRY_ACT, "{I}", 0},
+        {"WINDIR", "msvcrt.dll", true, ENTRY_ACT, "{I}", kInProcess},
+        {"bin", "msvcrt.dll", true, ENTRY_ACT, "{I}", kInProcess},
     };
     return rows;
 }

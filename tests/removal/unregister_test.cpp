@@ -5,12 +5,14 @@
 
 #include "removal.h"
 #include "removal_fixture.h"
+#include "rules.h"
 #include "setupinfo.h"
 #include "shell.h"
 #include "testlib.h"
 
 #include <stdio.h>
 
+using namespace zlvrules;
 using namespace zlvtest;
 
 namespace {
@@ -55,18 +57,52 @@ protected:
     {
         return "\"" + toolDir + "\\regsvr32.exe\" /u /s \"" + fullPath + "\"";
     }
+    // The test control copied to inst\relative and registered: its key is
+    // HKCR\CLSID\ZelvaneTest.<file name>, gone once it is unregistered.
+    std::string RegisterTestControl(const std::string &relative)
+    {
+        const std::string path = inst + "\\" + relative;
+        const std::string key = "CLSID\\ZelvaneTest." + path.substr(path.find_last_of('\\') + 1);
+        DeleteKeyTree(key, HKEY_CLASSES_ROOT);
+        EXPECT_TRUE(MakeDirs(path.substr(0, path.find_last_of('\\'))));
+        EXPECT_TRUE(CopyFileA((BinDir() + "\\testcontrol\\testcontrol.dll").c_str(), path.c_str(), FALSE)) << path;
+        HMODULE h = LoadLibraryA(path.c_str());
+        EXPECT_TRUE(h != NULL) << path;
+        if (h) {
+            typedef HRESULT(WINAPI * Register)(void);
+            Register reg = (Register)(void *)GetProcAddress(h, "DllRegisterServer");
+            EXPECT_TRUE(reg && reg() == S_OK) << path;
+            FreeLibrary(h);
+        }
+        EXPECT_TRUE(KeyExists(key, HKEY_CLASSES_ROOT)) << key;
+        return key;
+    }
 };
 
 // Per marked component its controls, then its libraries, in the library's
-// order; each start finished before the stage returns.
+// order; each start finished before the stage returns. This stage's rows of
+// ExcludedRows as controls: the excluded one passed over, and as a library
+// acted on.
 TEST_F(UnregisterTest, MarkedComponentsInOrder)
 {
     PlaceFakeTool(start);
+    std::vector<std::string> controls = {"bin\\a.ocx"}, libraries = {"lib\\one.dll"};
+    std::vector<std::string> controlStarts = {Command(start, inst + "\\bin\\a.ocx")};
+    std::vector<std::string> libraryStarts = {Command(start, inst + "\\lib\\one.dll")};
+    for (const ExcludedRow &row : ExcludedRows()) {
+        if (!(row.layers & kInProcess))
+            continue;
+        ASSERT_EQ(ENTRY_ACT, row.verdict);
+        controls.push_back(row.control);
+        if (!row.excluded)
+            controlStarts.push_back(Command(start, inst + "\\" + row.control));
+        if (row.excluded) {
+            libraries.push_back(row.control);
+            libraryStarts.push_back(Command(start, inst + "\\" + row.control));
+        }
+    }
     const InfGroups groups = {
-        {{99,
-          {"bin\\a.ocx", "ZLVRMWRK\\bin\\VSVIEW32.ocx", "zlvrmwrk\\bin\\vsview32.ocx", "\\ZLVRMWRK\\bin\\VSVIEW32.ocx"},
-          {"lib\\one.dll", "ZLVRMWRK\\bin\\VSVIEW32.ocx"},
-          {{"bin", "a.ocx"}}},
+        {{99, controls, libraries, {{"bin", "a.ocx"}}},
          {0, {"unmarked.ocx"}, {"unmarked.dll"}, {}},
          {98, {"other.ocx"}, {"other.dll"}, {}}},
         {{99, {}, {}, {}}, {99, {"g1\\c.ocx"}, {"g1\\c.dll"}, {}}},
@@ -74,15 +110,10 @@ TEST_F(UnregisterTest, MarkedComponentsInOrder)
     ASSERT_TRUE(LoadSetupInfo(setup(), groups));
 
     UnregisterComponentControls();
-    const std::vector<std::string> want = {
-        Command(start, inst + "\\bin\\a.ocx"),
-        Command(start, inst + "\\zlvrmwrk\\bin\\vsview32.ocx"),
-        Command(start, inst + "\\\\ZLVRMWRK\\bin\\VSVIEW32.ocx"),
-        Command(start, inst + "\\lib\\one.dll"),
-        Command(start, inst + "\\ZLVRMWRK\\bin\\VSVIEW32.ocx"),
-        Command(start, inst + "\\g1\\c.ocx"),
-        Command(start, inst + "\\g1\\c.dll"),
-    };
+    std::vector<std::string> want = controlStarts;
+    want.insert(want.end(), libraryStarts.begin(), libraryStarts.end());
+    want.push_back(Command(start, inst + "\\g1\\c.ocx"));
+    want.push_back(Command(start, inst + "\\g1\\c.dll"));
     EXPECT_EQ(want, Logged(start));
     EXPECT_EQ((std::vector<int>{99, 0, 98, 99, 99}), ReadMarks());
     EXPECT_EQ((DWORD)sizeof(STARTUPINFOA), g_StartupInfo.cb);
@@ -90,11 +121,19 @@ TEST_F(UnregisterTest, MarkedComponentsInOrder)
     EXPECT_EQ(0u, g_StartupInfo.dwFlags);
 }
 
-// Entries that climb out of the installation directory, or whose path or
-// command line does not fit, start no tool; the walk goes on.
+// Entries that climb out of the installation directory (this stage's rows of
+// EscapeRows, and links on the way), or whose path or command line does not
+// fit, start no tool; the walk goes on.
 TEST_F(UnregisterTest, EntriesPassedOver)
 {
     PlaceFakeTool(start);
+    const Places p = PlacesFor(inst, root + "\\Program Files", start);
+    std::vector<std::string> escapes;
+    for (const EscapeRow &row : EscapeRows()) {
+        if ((row.layers & kInProcess) && !RegistrationPathOf(row).empty())
+            escapes.push_back(Fill(RegistrationPathOf(row), p));
+    }
+    ASSERT_FALSE(escapes.empty());
     ASSERT_TRUE(MakeDirs(root + "\\outside"));
     ASSERT_TRUE(MakeSymlink(root + "\\outside", inst + "\\linked"));
     const std::string tool = start + "\\regsvr32.exe";
@@ -102,12 +141,13 @@ TEST_F(UnregisterTest, EntriesPassedOver)
     const std::string fitsPathOnly(CB_FILE_PATH - 1 - inst.size() - 1, 'p');
     // The longest full path whose command line still fits.
     const std::string fitsBoth(CB_COMMAND_LINE - 1 - (tool.size() + 2) - 7 - 2 - inst.size() - 1, 'q');
-    const InfGroups groups = {{{99,
-                                {"..\\outside\\x.ocx", "bin\\..\\..\\x.ocx", "...\\x.ocx", "C:\\windows\\x.ocx",
-                                 "bin\\x.ocx:stream", "linked\\x.ocx", "bin\\a\"b.ocx", "bin\\",
-                                 std::string(CB_FILE_PATH - inst.size() - 1, 'x'), fitsPathOnly, fitsBoth},
-                                {"..\\x.dll", "linked\\x.dll", "lib\\ok.dll"},
-                                {}}}};
+    std::vector<std::string> controls = escapes, libraries = escapes;
+    for (const std::string &c : {std::string("linked\\x.ocx"), std::string("bin\\a\"b.ocx"), std::string("bin\\"),
+                                 std::string(CB_FILE_PATH - inst.size() - 1, 'x'), fitsPathOnly, fitsBoth})
+        controls.push_back(c);
+    libraries.push_back("linked\\x.dll");
+    libraries.push_back("lib\\ok.dll");
+    const InfGroups groups = {{{99, controls, libraries, {}}}};
     ASSERT_TRUE(LoadSetupInfo(setup(), groups));
 
     UnregisterComponentControls();
@@ -117,21 +157,29 @@ TEST_F(UnregisterTest, EntriesPassedOver)
 
 // Without a tool in the start directory every start fails unnoticed and the
 // walk still runs to its end. No other regsvr32.exe is searched for: not the
-// one in the current directory, not the system's.
+// stand-in in the current directory, which would log its start, nor the
+// system's, which would unregister a real control and so delete its key.
 TEST_F(UnregisterTest, NoToolInTheStartDirectory)
 {
     const std::string elsewhere = root + "\\current";
     ASSERT_TRUE(MakeDirs(elsewhere));
     PlaceFakeTool(elsewhere);
+    char sys[MAX_PATH];
+    GetSystemDirectoryA(sys, sizeof sys);
+    ASSERT_TRUE(PathExists(std::string(sys) + "\\regsvr32.exe")) << "the system has no regsvr32.exe to fall back on";
+    const std::string key = RegisterTestControl("bin\\registered " + name + ".ocx");
     char before[MAX_PATH];
     GetCurrentDirectoryA(sizeof before, before);
     ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.c_str()));
-    ASSERT_TRUE(LoadSetupInfo(setup(), {{{99, {"bin\\a.ocx"}, {"bin\\b.dll"}, {}}}, {{99, {"c.ocx"}, {}, {}}}}));
+    ASSERT_TRUE(LoadSetupInfo(setup(), {{{99, {"bin\\registered " + name + ".ocx", "bin\\a.ocx"}, {"bin\\b.dll"}, {}}},
+                                        {{99, {"c.ocx"}, {}, {}}}}));
 
     UnregisterComponentControls();
     SetCurrentDirectoryA(before);
     EXPECT_FALSE(PathExists(elsewhere + "\\regsvr32.log"));
+    EXPECT_TRUE(KeyExists(key, HKEY_CLASSES_ROOT)) << "a regsvr32.exe other than the start directory's ran";
     EXPECT_EQ(0, InfNextGroup()) << "the walk stopped before the last group";
+    DeleteKeyTree(key, HKEY_CLASSES_ROOT);
 }
 
 // A drive's root as start directory: two separators in a row, used as they stand.
@@ -158,7 +206,6 @@ TEST_F(UnregisterTest, RealRegistrationTool)
     char sys[MAX_PATH];
     GetSystemDirectoryA(sys, sizeof sys);
     ASSERT_TRUE(CopyFileA((std::string(sys) + "\\regsvr32.exe").c_str(), (start + "\\regsvr32.exe").c_str(), FALSE));
-    const std::string control = BinDir() + "\\testcontrol\\testcontrol.dll";
     const struct {
         std::string relative;
         std::string key;
@@ -168,20 +215,8 @@ TEST_F(UnregisterTest, RealRegistrationTool)
         {"ZLVRMWRK\\bin\\VSVIEW32.ocx", "CLSID\\ZelvaneTest.VSVIEW32.ocx", true},
         {"lib\\beta " + name + ".dll", "CLSID\\ZelvaneTest.beta " + name + ".dll", false},
     };
-    for (const auto &f : files) {
-        DeleteKeyTree(f.key, HKEY_CLASSES_ROOT);
-        std::string path = inst + "\\" + f.relative;
-        ASSERT_TRUE(MakeDirs(path.substr(0, path.find_last_of('\\'))));
-        ASSERT_TRUE(CopyFileA(control.c_str(), path.c_str(), FALSE)) << path;
-        HMODULE h = LoadLibraryA(path.c_str());
-        ASSERT_TRUE(h != NULL) << path;
-        typedef HRESULT(WINAPI * Register)(void);
-        Register reg = (Register)(void *)GetProcAddress(h, "DllRegisterServer");
-        ASSERT_TRUE(reg != NULL);
-        EXPECT_EQ(S_OK, reg());
-        FreeLibrary(h);
-        ASSERT_TRUE(KeyExists(f.key, HKEY_CLASSES_ROOT)) << f.key;
-    }
+    for (const auto &f : files)
+        ASSERT_EQ(f.key, RegisterTestControl(f.relative));
     ASSERT_TRUE(LoadSetupInfo(setup(), {{{99, {files[0].relative, files[1].relative}, {files[2].relative}, {}}}}));
 
     UnregisterComponentControls();
