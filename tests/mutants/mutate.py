@@ -20,8 +20,15 @@ that no longer fits the code is reported instead of silently doing nothing.
     mutate.py files MUT            the files it changes
     mutate.py check ROOT MUT...    whether each applies to ROOT (nothing written)
     mutate.py apply ROOT MUT       applies it to ROOT
+    mutate.py sync FROM TO         makes TO's files those of FROM's tree (git's
+                                   tracked and new files), copying only what
+                                   differs, so the copies are newer than any
+                                   build made of a mutation; TO/build stays
 """
+import filecmp
 import os
+import shutil
+import subprocess
 import sys
 
 
@@ -79,7 +86,33 @@ def mutate(root, path, write):
     return ""
 
 
+def sync(src, dst):
+    listed = subprocess.run(["git", "-C", src, "ls-files", "-z", "-co", "--exclude-standard"],
+                            check=True, capture_output=True).stdout.decode("utf-8").split("\0")
+    keep = {f for f in listed if f and os.path.isfile(os.path.join(src, f))}
+    for f in keep:
+        a, b = os.path.join(src, f), os.path.join(dst, f)
+        if not os.path.isfile(b) or not filecmp.cmp(a, b, shallow=False):
+            os.makedirs(os.path.dirname(b), exist_ok=True)
+            shutil.copyfile(a, b)
+            shutil.copymode(a, b)
+    for top, dirs, files in os.walk(dst):
+        rel = os.path.relpath(top, dst)
+        if rel == "build" or rel.startswith("build" + os.sep):
+            dirs[:] = []
+            continue
+        if rel == ".":
+            dirs[:] = [d for d in dirs if d != "build"]
+        for f in files:
+            name = os.path.normpath(os.path.join(rel, f))
+            if name not in keep:
+                os.remove(os.path.join(top, f))
+    return 0
+
+
 def main(argv):
+    if len(argv) == 3 and argv[0] == "sync":
+        return sync(argv[1], argv[2])
     if len(argv) >= 2 and argv[0] == "title":
         print(parse(argv[1])[0])
         return 0

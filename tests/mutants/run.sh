@@ -68,12 +68,13 @@ stop_servers() {
 
 # A slot: this tree's files (tracked and new, not ignored) in slot/src, built
 # unmutated in slot/src/build, and a copy of its prefixes in slot/prefixes.
+# Only files that differ are copied, fresh, so the build redoes what a
+# mutation of an earlier run left compiled.
 prepare_slot() {
   local slot=$1 src=$1/src
   stop_servers "$slot/src"
   mkdir -p "$src"
-  find "$src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
-  (cd "$repo" && git ls-files -z -co --exclude-standard | xargs -0 tar cf - 2>/dev/null) | (cd "$src" && tar xf -)
+  python3 "$here/mutate.py" sync "$repo" "$src" || return 1
   cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=Release -DZLV_BUILD_BENCH=OFF >"$slot/setup.log" 2>&1 &&
     cmake --build "$src/build" -j"$build_j" >>"$slot/setup.log" 2>&1 || return 1
   stop_servers "$src"
