@@ -3,6 +3,8 @@
 
 #include "testlib.h"
 
+#include <vector>
+
 using namespace zlvtest;
 
 TEST(TraceTest, EachLineEndsInCrLf)
@@ -16,12 +18,42 @@ TEST(TraceTest, EachLineEndsInCrLf)
     EXPECT_EQ("C:\\Program Files\\Zelvane\\bin\\a.ocx\r\nSoftware\\Korvath\\Zelvane 1.0\\Components\r\n\r\n", r.out);
 }
 
-// Each line is flushed as it is written: a process that dies right after
-// its lines, before the C runtime could write what it holds, keeps them all.
-TEST(TraceTest, EachLineIsOutBeforeTheProcessEnds)
+// Each line is flushed as it is written: a process killed from outside
+// right after its lines, before its C runtime could write what it holds,
+// keeps them all. Under Wine this holds without the flush as well: its
+// msvcrt's fputc flushes the stream at each '\n', Windows' does not.
+TEST(TraceTest, EachLineIsOutBeforeTheProcessIsKilled)
 {
-    RunResult r = RunProgram(BinDir() + "\\removal_tracewriter.exe", "C:\\I\\a.ocx C:\\I\\b.dll --crash", "");
-    ASSERT_TRUE(r.started);
-    EXPECT_EQ(3u, r.exitCode) << "the writer did not end abruptly";
-    EXPECT_EQ("C:\\I\\a.ocx\r\nC:\\I\\b.dll\r\n", r.out);
+    const std::string eventName = "zlvtest-tracewriter-" + std::to_string(GetCurrentProcessId());
+    HANDLE ready = CreateEventA(NULL, TRUE, FALSE, eventName.c_str());
+    ASSERT_TRUE(ready != NULL);
+    char tempDir[MAX_PATH], outName[MAX_PATH];
+    GetTempPathA(sizeof tempDir, tempDir);
+    GetTempFileNameA(tempDir, "zlt", 0, outName);
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    HANDLE out = CreateFileA(outName, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, out);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    PROCESS_INFORMATION pi = {};
+    const std::string exe = BinDir() + "\\removal_tracewriter.exe";
+    std::string cmd = Quote(exe) + " C:\\I\\a.ocx C:\\I\\b.dll --then-wait " + eventName;
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    BOOL started = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+    CloseHandle(out);
+    ASSERT_TRUE(started);
+    HANDLE both[] = {ready, pi.hProcess};
+    DWORD woke = WaitForMultipleObjects(2, both, FALSE, 60000);
+    TerminateProcess(pi.hProcess, 9);
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(ready);
+    const std::string written = ReadTextFile(outName);
+    DeleteFileA(outName);
+    ASSERT_EQ(WAIT_OBJECT_0, woke) << "the writer did not get to the end of its lines";
+    EXPECT_EQ("C:\\I\\a.ocx\r\nC:\\I\\b.dll\r\n", written);
 }
