@@ -348,18 +348,7 @@ TEST_F(LibraryDll, NotLoadableTextsLeaveTheModelEmpty)
 
 TEST_F(LibraryDll, PathsToNoLoadableFileLeaveTheModelEmpty)
 {
-    CreateDirectoryA((dir + "\\folder.inf").c_str(), NULL);
-    const struct {
-        const char *name;
-        std::string path;
-    } paths[] = {
-        {"missing file", dir + "\\absent.inf"},
-        {"missing folder", dir + "\\absent\\zlsetup.inf"},
-        {"a folder", dir + "\\folder.inf"},
-        {"empty path", ""},
-        {"over MAX_PATH", dir + "\\" + Letters(300) + ".inf"},
-    };
-    for (const auto &row : paths) {
+    for (const BadPath &row : BadPaths(dir)) {
         SCOPED_TRACE(row.name);
         OpenSample();
         EXPECT_EQ(InfOpen(row.path.c_str()), INF_OPEN_FAILED);

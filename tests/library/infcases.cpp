@@ -140,6 +140,11 @@ static std::vector<BadInf> MakeBadInfs()
          "C", SECTION, 2, "", 0},
         {"lines counted as SetupAPI holds them", OneComponent("; note\n\nKey = \\K\n\n; more\nBogus = 1\n"),
          INF_RULE_UNKNOWN_KEY, "C", SECTION, 2, "Bogus", 0},
+        // What the file as a whole can be.
+        {"an empty file", " ", INF_RULE_OPEN_FAILED, "", NONE, 0, "", 0},
+        {"not an INF at all", "\x01\x02\x03 MZ\x90 [[[ ]]] ==\n\x7f\xfe", INF_RULE_OPEN_FAILED, "", FILE, 1, "", 0},
+        {"ProductKey again in a second [Setup]", Head() + "[Groups]\n[Setup]\nProductKey = \"\\Other\"\n",
+         INF_RULE_DUPLICATE_KEY, "Setup", SECTION, 2, "ProductKey", 0},
         {"fault in the second group's component",
          groups + "Group = G\nGroup = H\n[G]\nComponent = C\n[H]\nComponent = D\n[C]\nName = fine\n"
                   "[D]\nName = fine\nFile = only\n",
@@ -151,6 +156,18 @@ const std::vector<BadInf> &BadInfs()
 {
     static const std::vector<BadInf> cases = MakeBadInfs();
     return cases;
+}
+
+std::vector<BadPath> BadPaths(const std::string &dir)
+{
+    CreateDirectoryA((dir + "\\folder.inf").c_str(), NULL);
+    return {
+        {"missing file", dir + "\\absent.inf", INF_RULE_FILE_MISSING, ERROR_FILE_NOT_FOUND},
+        {"missing folder", dir + "\\absent\\zlsetup.inf", INF_RULE_FILE_MISSING, ERROR_PATH_NOT_FOUND},
+        {"a folder", dir + "\\folder.inf", INF_RULE_OPEN_FAILED, 0},
+        {"empty path", "", INF_RULE_BAD_PATH, 0},
+        {"over MAX_PATH", dir + "\\" + Letters(300) + ".inf", INF_RULE_BAD_PATH, 0},
+    };
 }
 
 void InfFolderTest::SetUp()

@@ -39,6 +39,16 @@ struct BadInf {
 // Every way a file's text can be not loadable, with the report it gives.
 const std::vector<BadInf> &BadInfs();
 
+struct BadPath {
+    const char *name;
+    std::string path;
+    InfLoadRule rule;
+    DWORD dwError; // 0: any error but none
+};
+// Every way a path can lead to no loadable file, below dir (where
+// dir\folder.inf is a folder).
+std::vector<BadPath> BadPaths(const std::string &dir);
+
 // A case's own folder, C:\zlvtests\library\<suite>.<case>, wiped before and after.
 class InfFolderTest : public ::testing::Test {
 protected:

@@ -68,20 +68,7 @@ TEST_F(LibraryLoader, ReportsTheRuleTheSectionAndTheLine)
 
 TEST_F(LibraryLoader, ReportsPathsToNoLoadableFile)
 {
-    CreateDirectoryA((dir + "\\folder.inf").c_str(), NULL);
-    const struct {
-        const char *name;
-        std::string path;
-        InfLoadRule rule;
-        DWORD dwError;
-    } paths[] = {
-        {"missing file", dir + "\\absent.inf", INF_RULE_FILE_MISSING, ERROR_FILE_NOT_FOUND},
-        {"missing folder", dir + "\\absent\\zlsetup.inf", INF_RULE_FILE_MISSING, ERROR_PATH_NOT_FOUND},
-        {"a folder", dir + "\\folder.inf", INF_RULE_OPEN_FAILED, 0},
-        {"empty path", "", INF_RULE_BAD_PATH, 0},
-        {"over MAX_PATH", dir + "\\" + Letters(300) + ".inf", INF_RULE_BAD_PATH, 0},
-    };
-    for (const auto &row : paths) {
+    for (const BadPath &row : BadPaths(dir)) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(InfLoadModel(SamplePath().c_str(), &model, NULL));
         memset(&error, 0xBD, sizeof error);
