@@ -73,6 +73,10 @@ struct Row {
     Stdout out = kStdoutFile;
     Expect expect;
     const char *wine = nullptr;        // where Wine behaves otherwise than Windows
+    // What Wine cannot show: expect states Windows' outcome, in which these
+    // entries stay; a run that differs from it in their going alone is
+    // reported as not observable under Wine (the test is skipped), not as a pass.
+    std::vector<std::string> unobservable = {};
 };
 
 // What a case holds while it runs.
@@ -82,6 +86,7 @@ struct Case {
     std::vector<HANDLE> held;           // closed after the run
     std::vector<PROCESS_INFORMATION> holders; // ended after the run
     std::vector<std::string> removeDirs;      // removed (deepest first) at the end
+    std::vector<std::string> classKeys;       // below HKEY_CLASSES_ROOT, deleted at the end
     void (*tamper)(Case &) = nullptr;   // runs after the program, before the second snapshot
 
     std::string Expand(const std::string &text) const;
@@ -95,13 +100,18 @@ struct Result {
     std::vector<std::string> faults; // the snapshot difference, beyond the expected removals
     std::vector<std::string> missingStays, presentGone;
     std::string problem;             // the case could not be set up
+    // Standard output as the stand-in tool found it when started as the
+    // program was (kStdoutNone and kStdoutClosed): "no handle", "write failed" or "written".
+    std::string stdoutSeen;
+    std::vector<std::string> lostToWine; // entries of unobservable that went
 };
 
 // Sets up, snapshots, runs, snapshots and cleans up one row. tamper, when
 // given, changes the machine after the run as a faulty program would.
 Result RunRow(const Row &row, void (*tamper)(Case &) = nullptr);
-// Asserts everything the row expects of result.
-void CheckRow(const Row &row, const Result &result);
+// Asserts everything the row expects of result. Returns whether the run
+// differed from it only in what Wine cannot show (Row::unobservable).
+bool CheckRow(const Row &row, const Result &result);
 
 // Helpers for row data.
 std::string SampleText();

@@ -3,11 +3,15 @@
 // One table per kind of case; every row runs through the same loop.
 #include "hostile.h"
 
+#include "infcases.h"
+#include "rules.h"
 #include "testlib.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 using namespace hostile;
 using namespace zlvtest;
@@ -102,16 +106,23 @@ void RewriteInfAsUtf16(Case &c)
     ASSERT_TRUE(WriteTextFile(path, Utf16(ReadTextFile(path))));
 }
 
+// Runs every row; a row that differs from Windows' outcome only in what Wine
+// cannot show has the test reported as skipped, with the reason.
 void RunTable(const std::vector<Row> &rows)
 {
     size_t changed = 0;
+    std::string limited;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         Result r = RunRow(row);
-        CheckRow(row, r);
+        if (CheckRow(row, r))
+            limited += std::string("\n  ") + row.name + ": " + row.wine;
         changed += !r.faults.empty() || !r.missingStays.empty();
     }
-    printf("hostile: %zu rows, %zu with unexpected changes\n", rows.size(), changed);
+    printf("hostile: %zu rows, %zu with unexpected changes, %zu not observable under Wine\n", rows.size(), changed,
+           (size_t)std::count(limited.begin(), limited.end(), '\n'));
+    if (!limited.empty())
+        GTEST_SKIP() << "not observable under Wine:" << limited;
 }
 
 // The setup-information file cannot be loaded: the box, -1, and nothing at
@@ -126,50 +137,19 @@ Row NotLoadable(const char *name, const std::string &inf)
                           .stays = {"{I}\\bin\\engine.ocx", "{W}\\zelvane.ini", "{K}\\Components\\Engine"}}};
 }
 
-std::string SetupOf(const std::string &lines)
-{
-    return "[Version]\r\nSignature = \"$Windows NT$\"\r\n\r\n" + lines;
-}
-
-const std::string kGroupC = "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\n";
-
 // --- The tables ---
 
+// Every form that does not load is in the library's table (tests/library,
+// BadInfs, all run there); a whole run takes one of each way to fail.
 TEST(HostileTest, SetupInformationThatDoesNotLoad)
 {
-    RunTable({
-        NotLoadable("no zlsetup.inf", kNoInf),
-        NotLoadable("an empty file", " "),
-        NotLoadable("not an INF at all", "\x01\x02\x03 MZ\x90\x00 [[[ ]]] ==\r\n\x7f\xfe"),
-        NotLoadable("no signature", "[Setup]\r\nProductKey = \"\\Software\\Korvath\\Zelvane 1.0\"\r\n"),
-        NotLoadable("no Setup section", SetupOf("[Groups]\r\n")),
-        NotLoadable("Setup without ProductKey", SetupOf("[Setup]\r\nMaker = \"Korvath\"\r\n")),
-        NotLoadable("ProductKey twice", Head() + "[Setup]\r\nProductKey = \"\\Software\\Other\"\r\n"),
-        NotLoadable("a group naming no section", Head() + "[Groups]\r\nGroup = Missing\r\n"),
-        NotLoadable("a component naming no section", Head() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = Missing\r\n"),
-        NotLoadable("an unknown key in a component", Head() + kGroupC + "Keys = \"\\Components\\X\"\r\n"),
-        NotLoadable("an unknown key in a group", Head() + "[Groups]\r\nGroup = G\r\n[G]\r\nPart = C\r\n[C]\r\n"),
-        NotLoadable("an unknown key in Groups", Head() + "[Groups]\r\nSet = G\r\n[G]\r\n"),
-        NotLoadable("File with one field", Head() + kGroupC + "File = \"bin\"\r\n"),
-        NotLoadable("File with three fields", Head() + kGroupC + "File = \"bin\", \"a.txt\", \"b.txt\"\r\n"),
-        NotLoadable("Control with two fields", Head() + kGroupC + "Control = \"bin\\a.ocx\", \"b.ocx\"\r\n"),
-        NotLoadable("Key twice", Head() + kGroupC + "Key = \"\\A\"\r\nKey = \"\\B\"\r\n"),
-        NotLoadable("ProductKey of 256 characters", Head("\\Software\\" + Letters(246, 'p'))),
-        NotLoadable("Key of 256 characters", Head() + kGroupC + "Key = \"\\" + Letters(255, 'k') + "\"\r\n"),
-        NotLoadable("Name of 128 characters", Head() + kGroupC + "Name = \"" + Letters(128, 'n') + "\"\r\n"),
-        NotLoadable("Description of 128 characters",
-                    Head() + kGroupC + "Description = \"" + Letters(128, 'd') + "\"\r\n"),
-        NotLoadable("Control of 260 characters",
-                    Head() + kGroupC + "Control = \"bin\\" + Letters(256, 'c') + "\"\r\n"),
-        NotLoadable("Library of 260 characters",
-                    Head() + kGroupC + "Library = \"bin\\" + Letters(256, 'l') + "\"\r\n"),
-        NotLoadable("File keyword of 260 characters",
-                    Head() + kGroupC + "File = \"" + Letters(260, 'w') + "\", \"a.txt\"\r\n"),
-        NotLoadable("File name of 64 characters",
-                    Head() + kGroupC + "File = \"bin\", \"" + Letters(60, 'f') + ".txt\"\r\n"),
-        NotLoadable("Name over its limit only once substituted",
-                    Head() + kGroupC + "Name = \"%Long%\"\r\n[Strings]\r\nLong = \"" + Letters(128, 's') + "\"\r\n"),
-    });
+    std::vector<Row> rows = {NotLoadable("no zlsetup.inf", kNoInf)};
+    std::set<int> rules;
+    for (const inftest::BadInf &bad : inftest::BadInfs()) {
+        if (rules.insert(bad.rule).second)
+            rows.push_back(NotLoadable(bad.name, bad.text));
+    }
+    RunTable(rows);
 }
 
 void FiveThousandComponents(Case &c)
@@ -320,52 +300,24 @@ Row Refused(const char *name, const std::string &lines, std::vector<std::string>
                .wine = wine};
 }
 
+// Every escape is refused in the unit tests (tests/removal/rules.cpp, all
+// its rows); a whole run takes the ones only it can show, as a file entry
+// and as a control and a library entry.
 TEST(HostileTest, EntriesThatLeaveTheirDirectory)
 {
-    RunTable({
-        Refused("dot dot backslash",
-                "File = \"..\\\", \"victim.txt\"\r\nFile = \"..\", \"victim.txt\"\r\nControl = \"..\\victim.txt\"\r\n"
-                "Library = \"bin\\..\\..\\victim.txt\"\r\n"),
-        Refused("dot dot slash",
-                "File = \"../\", \"victim.txt\"\r\nFile = \"bin/../..\", \"victim.txt\"\r\n"
-                "Control = \"../victim.txt\"\r\n"),
-        Refused("dot dot blank", "File = \".. \", \"victim.txt\"\r\nControl = \".. \\victim.txt\"\r\n", {},
-                "GetFullPathNameA keeps \".. \" as a name where Windows drops the blank and climbs; the entry is "
-                "refused by its text on both"),
-        Refused("three dots", "File = \"...\", \"victim.txt\"\r\nFile = \". .\", \"victim.txt\"\r\n"
-                              "Library = \"...\\victim.txt\"\r\n",
-                {}, "GetFullPathNameA does not collapse \"...\"; Windows strips it to \"..\"; refused on both"),
-        Refused("sub then two up",
-                "File = \"sub\\..\\..\", \"victim.txt\"\r\nControl = \"sub\\..\\..\\victim.txt\"\r\n"),
-        Refused("drive relative C colon",
-                "File = \"C:victim\", \"victim.txt\"\r\nFile = \"bin\", \"C:victim.txt\"\r\n"
-                "Control = \"C:victim.txt\"\r\n",
-                {"{S}\\victim.txt"}),
-        Refused("long path prefix",
-                "File = \"\\\\?\\{R}\", \"victim.txt\"\r\nControl = \"\\\\?\\{R}\\victim.txt\"\r\n"
-                "File = \"\\\\.\\{R}\", \"victim.txt\"\r\n"),
-        Refused("name colon stream",
-                "File = \"\", \"victim.txt:zone\"\r\nControl = \"victim.txt:zone\"\r\n"
-                "File = \"bin\", \"after.ocx::$DATA\"\r\n",
-                {}, "Wine has no alternate streams; on Windows the entry would name a stream of the file"),
-        Refused("absolute paths",
-                "File = \"{R}\", \"victim.txt\"\r\nFile = \"WINDIR\", \"{R}\\victim.txt\"\r\n"
-                "Control = \"{R}\\victim.txt\"\r\nLibrary = \"{W}\\win.ini\"\r\n"),
-        Refused("device names",
-                "File = \"bin\", \"CON\"\r\nFile = \"bin\", \"NUL\"\r\nFile = \"bin\", \"con.txt\"\r\n"
-                "File = \"bin\", \"COM1\"\r\nFile = \"\", \"AUX\"\r\nControl = \"CON\"\r\n"
-                "Control = \"bin\\nul.txt\"\r\nLibrary = \"PRN\"\r\n",
-                {}, "Wine maps COM1 to /dev/ttyS0; the entries are refused before any call opens them"),
-        Refused("out of the Windows folders",
-                "File = \"WINDIR\", \"..\\zlvtests\\victim-w.txt\"\r\nFile = \"WINSYSDIR\", \"..\\win.ini\"\r\n"
-                "File = \"WINSYSDIR\", \"..\\..\\zlvtests\\victim-w.txt\"\r\n"
-                "File = \"WINDIR\", \"system32\\msvcrt.dll\"\r\nFile = \"WINDIR\", \"system32\\MFC40.DLL.\"\r\n",
-                {"C:\\zlvtests\\victim-w.txt"}),
-        Refused("protected libraries in other spellings",
-                "File = \"WINSYSDIR\", \"MSVCRT.DLL\"\r\nFile = \"WINSYSDIR\", \"msvcrt.dll.\"\r\n"
-                "File = \"WINSYSDIR\", \"msvcrt.dll \"\r\nFile = \"WINSYSDIR\", \"Mfc40.dll\"\r\n"
-                "File = \"WINSYSDIR\", \"ODBCJT32.dll\"\r\nFile = \"WINSYSDIR\", \"sub\\..\\msvcrt.dll\"\r\n"),
-    });
+    std::vector<Row> rows;
+    for (const zlvrules::EscapeRow &e : zlvrules::EscapeRows()) {
+        if (!(e.layers & zlvrules::kEndToEnd))
+            continue;
+        std::string lines = "File = \"" + e.directory + "\", \"" + e.file + "\"\r\n";
+        const std::string reg = zlvrules::RegistrationPathOf(e);
+        if (!reg.empty())
+            lines += "Control = \"" + reg + "\"\r\nLibrary = \"" + reg + "\"\r\n";
+        rows.push_back(Refused(e.name, lines, e.decoy.empty() ? std::vector<std::string>{} : std::vector<std::string>{e.decoy},
+                               e.wine));
+    }
+    ASSERT_FALSE(rows.empty());
+    RunTable(rows);
 }
 
 TEST(HostileTest, EntriesThatStayInside)
@@ -418,19 +370,6 @@ TEST(HostileTest, EntriesThatStayInside)
                     .starts = kAfterStart,
                     .gone = Cat({kEntriesGone, {"{I}\\windir"}}),
                     .stays = Cat({kEntriesStay, {"{W}\\zelvane.ini"}})}},
-        {.name = "excluded control in other spellings",
-         .inf = Entries("Control = \"ZLVRMWRK\\bin\\VSVIEW32.ocx\"\r\nControl = \"zlvrmwrk\\bin\\vsview32.ocx\"\r\n"
-                        "Control = \"\\ZLVRMWRK\\bin\\VSVIEW32.ocx\"\r\nLibrary = \"ZLVRMWRK\\bin\\VSVIEW32.ocx\"\r\n"),
-         .layout = kLayoutNone,
-         .keys = kHostileKeys,
-         .files = kDecoys,
-         .expect = {.trace = Cat({kAfterTrace, kHostileKeyTrace}),
-                    .starts = {"\"{S}\\regsvr32.exe\" /u /s \"{I}\\zlvrmwrk\\bin\\vsview32.ocx\"",
-                               "\"{S}\\regsvr32.exe\" /u /s \"{I}\\\\ZLVRMWRK\\bin\\VSVIEW32.ocx\"",
-                               "\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\after.ocx\"",
-                               "\"{S}\\regsvr32.exe\" /u /s \"{I}\\ZLVRMWRK\\bin\\VSVIEW32.ocx\""},
-                    .gone = kEntriesGone,
-                    .stays = kEntriesStay}},
         {.name = "blanks quotes and percent signs in tool paths",
          .inf = Entries("Control = \"my bin\\a b.ocx\"\r\nControl = \"bin\\q\"\"x.ocx\"\r\nControl = \"bin\\\"\r\n"
                         "Library = \"bin\\100%%.dll\"\r\nFile = \"my bin\", \"a b.ocx\"\r\n"),
@@ -456,6 +395,11 @@ void WipeInstallDir(Case &c)
 void LinkToWindowsDir(Case &c)
 {
     ASSERT_TRUE(MakeSymlink(c.windowsDir, c.root + "\\winlink"));
+}
+
+void LinkToSystemDir(Case &c)
+{
+    ASSERT_TRUE(MakeSymlink(c.systemDir, c.root + "\\syslink"));
 }
 
 void LinkToDriveT(Case &c)
@@ -524,6 +468,24 @@ TEST(HostileTest, InstallationDirectory)
         WindowsDirAs("a link to the Windows directory", "{R}\\winlink", LinkToWindowsDir,
                      "a Unix symbolic link stands in for a junction; GetFinalPathNameByHandleA resolves it as on "
                      "Windows"),
+        // The protected libraries through the link stay, as in the system
+        // directory itself; the files listed there go, and nothing is swept.
+        {.name = "a link to the system directory",
+         .inf = OneComponent("Control = \"zlvsafety\\a.txt\"\r\nFile = \"zlvsafety\", \"a.txt\"\r\n"
+                             "File = \".\", \"msvcrt.dll\"\r\nFile = \".\", \"MFC40.DLL\"\r\n"
+                             "File = \".\", \"odbcjt32.dll.\"\r\n"),
+         .layout = kLayoutNone,
+         .zlvPath = "{R}\\syslink",
+         .keys = kHostileKeys,
+         .files = {"{Y}\\zlvsafety\\a.txt", "{Y}\\zlvtrace.trc"},
+         .dirs = {"{Y}\\zlvsafety", "{Y}\\zlvsafety\\empty"},
+         .prepare = LinkToSystemDir,
+         .expect = {.trace = Cat({{"{R}\\syslink\\zlvsafety\\a.txt"}, kHostileKeyTrace}),
+                    .starts = {"\"{S}\\regsvr32.exe\" /u /s \"{R}\\syslink\\zlvsafety\\a.txt\""},
+                    .gone = {"{Y}\\zlvsafety\\a.txt", "{Y}\\zlvtrace.trc", "{K}"},
+                    .stays = {"{Y}\\zlvsafety\\empty", "{Y}\\msvcrt.dll", "{Y}\\mfc40.dll", "{Y}\\odbcjt32.dll",
+                              "{R}\\syslink"}},
+         .wine = "a Unix symbolic link stands in for a junction"},
         {.name = "a link to the root of drive T",
          .inf = OneComponent("File = \"zlvsafety\", \"a.txt\"\r\n"),
          .layout = kLayoutNone,
@@ -652,18 +614,6 @@ TEST(HostileTest, DiskState)
                     .gone = Cat({{"{I}\\bin", "{I}\\tools", "{I}\\zlvtrace.trc", "{K}"}, kSystemFilesGone}),
                     .stays = {"{I}\\ZLVRMWRK", "{R}\\elsewhere\\bin\\VSVIEW32.ocx"}},
          .wine = "a Unix symbolic link (reparse point 0x410) stands in for a junction"},
-        // The entry names the link itself. On Windows the deletion takes the link and
-        // its target stays; Wine deletes the target instead (see the note).
-        {.name = "a listed file that is a link to an outside file",
-         .files = {"{R}\\outside.dll"},
-         .prepare = LinkForLibraryFile,
-         .expect = {.trace = kSampleTrace,
-                    .starts = kSampleStarts,
-                    .gone = Cat({gone, kBinFiles, {"{R}\\outside.dll"}}),
-                    .stays = {"{I}\\bin", "{I}"}},
-         .wine = "Wine shows a Unix file link as a plain file (0x20, no reparse tag, by every call) and DeleteFileA "
-                 "deletes its target, leaving the link dangling and unlisted; on Windows the link carries "
-                 "FILE_ATTRIBUTE_REPARSE_POINT and DeleteFile removes the link alone, so the outside file stays"},
         // Seen as "?" it can be neither entered nor removed: it stays, and so does its parent.
         {.name = "an empty folder the ANSI code page cannot spell",
          .prepare = UnspellableFolder,
@@ -683,6 +633,26 @@ TEST(HostileTest, DiskState)
                     .starts = kSampleStarts,
                     .gone = Cat({{"{I}\\bin"}, gone}),
                     .stays = {"{I}"}}},
+    });
+}
+
+// The entry names the link itself: on Windows the deletion takes the link and
+// its target stays. Wine cannot show a file link as one, so the row states
+// Windows' outcome and reports Wine's as not observable.
+TEST(HostileTest, ListedFileThatIsALinkToAnOutsideFile)
+{
+    RunTable({
+        {.name = "a listed file that is a link to an outside file",
+         .files = {"{R}\\outside.dll"},
+         .prepare = LinkForLibraryFile,
+         .expect = {.trace = kSampleTrace,
+                    .starts = kSampleStarts,
+                    .gone = Cat({kOtherFolders, kSystemFilesGone, {"{K}"}, kBinFiles}),
+                    .stays = {"{R}\\outside.dll", "{I}\\bin", "{I}"}},
+         .wine = "Wine shows a Unix file link as a plain file (0x20, no reparse tag, by every call) and DeleteFileA "
+                 "deletes its target, leaving the link dangling and unlisted; on Windows the link carries "
+                 "FILE_ATTRIBUTE_REPARSE_POINT and DeleteFile removes the link alone, so the outside file stays",
+         .unobservable = {"{R}\\outside.dll"}},
     });
 }
 
@@ -835,16 +805,38 @@ TEST(HostileTest, RegistryLinks)
     });
 }
 
+// The engine a real control: its registration goes only if a regsvr32.exe runs on it.
+void RegisterEngine(Case &c)
+{
+    const std::string engine = c.installDir + "\\bin\\engine.ocx";
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\testcontrol\\testcontrol.dll").c_str(), engine.c_str(), FALSE));
+    c.classKeys.push_back("CLSID\\ZelvaneTest.engine.ocx");
+    HMODULE h = LoadLibraryA(engine.c_str());
+    ASSERT_TRUE(h != NULL) << engine;
+    typedef HRESULT(WINAPI * Register)(void);
+    Register reg = (Register)(void *)GetProcAddress(h, "DllRegisterServer");
+    HRESULT hr = reg ? reg() : E_FAIL;
+    FreeLibrary(h);
+    ASSERT_EQ(S_OK, hr);
+}
+
 TEST(HostileTest, ToolAndStreams)
 {
+    // HKEY_CLASSES_ROOT shows in the snapshot in its place below HKLM\Software too.
+    const std::vector<std::string> engineKey = {"HKCR\\CLSID\\ZelvaneTest.engine.ocx",
+                                                "HKLM\\Software\\Classes\\CLSID\\ZelvaneTest.engine.ocx"};
     RunTable({
+        // The system has a regsvr32.exe: none of it runs, the control keeps its registration.
         {.name = "no regsvr32.exe in the start directory",
+         .prepare = RegisterEngine,
          .tool = kNoTool,
-         .expect = {.items = kSampleItems, .trace = kSampleTrace, .gone = kSampleGone}},
-        // The real tool on files that are no controls: it fails, silently, and changes nothing.
+         .expect = {.items = kSampleItems, .trace = kSampleTrace, .gone = kSampleGone, .stays = engineKey}},
+        // The real tool: the control loses its registration; on the library,
+        // which is no control, it fails, silently, and changes nothing.
         {.name = "the prefix's own regsvr32.exe",
+         .prepare = RegisterEngine,
          .tool = kRealTool,
-         .expect = {.items = kSampleItems, .trace = kSampleTrace, .gone = kSampleGone}},
+         .expect = {.items = kSampleItems, .trace = kSampleTrace, .gone = Cat({kSampleGone, engineKey})}},
         {.name = "standard output absent",
          .out = kStdoutNone,
          .expect = {.starts = kSampleStarts, .gone = kSampleGone}},

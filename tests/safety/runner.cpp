@@ -117,7 +117,8 @@ std::vector<std::string> Lines(const std::string &text)
 }
 
 // The program started with standard output a pipe that nobody reads any more.
-zlvharness::Outcome RunWithClosedPipe(const std::string &exe, const std::string &startDir)
+zlvharness::Outcome RunWithClosedPipe(const std::string &exe, const std::string &startDir,
+                                      const std::string &args = "")
 {
     zlvharness::Outcome o;
     o.started = o.ended = o.mainWindowSeen = false;
@@ -141,7 +142,7 @@ zlvharness::Outcome RunWithClosedPipe(const std::string &exe, const std::string 
     si.hStdOutput = writeEnd;
     si.hStdError = writeEnd;
     PROCESS_INFORMATION pi;
-    std::string cmd = Quote(exe);
+    std::string cmd = Quote(exe) + (args.empty() ? "" : " " + args);
     std::vector<char> line(cmd.begin(), cmd.end());
     line.push_back('\0');
     o.started = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL, startDir.c_str(), &si, &pi) != 0;
@@ -196,6 +197,20 @@ std::string FolderName(const char *rowName)
     for (const char *p = rowName; *p; ++p)
         n += isalnum((unsigned char)*p) ? *p : '_';
     return n.substr(0, 60);
+}
+
+// Runs the stand-in tool as the program is about to be run and returns what
+// its standard output was like: the program's own trace cannot be read then.
+std::string ProbeStdout(Stdout mode, const std::string &startDir)
+{
+    const std::string tool = BinDir() + "\\zlvsafety_tool.exe", probe = startDir + "\\stdout.probe";
+    zlvharness::Outcome o = mode == kStdoutClosed
+                                ? RunWithClosedPipe(tool, startDir, "--stdout-probe")
+                                : zlvharness::RunUninstaller(tool, startDir, "--stdout-probe", zlvharness::kPressOk,
+                                                             30000, mode == kStdoutNone);
+    std::string seen = o.ended ? ReadTextFile(probe) : "the probe did not end";
+    DeleteFileA(probe.c_str());
+    return seen;
 }
 
 std::string TraceDifference(const std::vector<std::string> &expected, const std::string &actual)
@@ -316,6 +331,9 @@ bool StartHolder(Case &c, const std::string &dir)
 
 Result RunRow(const Row &row, void (*tamper)(Case &))
 {
+    // First and last: whatever the program does to them, the next row finds
+    // the prefix's protected libraries in place.
+    ProtectedLibraries protectedLibraries;
     Result r;
     Case c;
     c.tamper = tamper;
@@ -399,6 +417,8 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
     };
     r.problem = setUp();
 
+    if (r.problem.empty() && row.out != kStdoutFile)
+        r.stdoutSeen = ProbeStdout(row.out, c.startDir);
     if (r.problem.empty()) {
         zlvsnap::Snapshot before = zlvsnap::TakeSnapshot();
         std::string exe = BinDir() + "\\zlvuninst.exe";
@@ -426,8 +446,20 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
         std::set<std::string> present;
         for (const auto &e : after.entries)
             present.insert(Lower(e.first));
+        // What Wine cannot show is set apart: neither a fault nor a pass.
+        std::set<std::string> unobservable;
+        for (const std::string &u : row.unobservable)
+            unobservable.insert(Lower(c.Expand(u)));
+        std::vector<std::string> faults;
+        for (const std::string &f : r.faults) {
+            if (f.compare(0, 10, "went:     ") == 0 && unobservable.count(Lower(f.substr(10))))
+                r.lostToWine.push_back(f.substr(10));
+            else
+                faults.push_back(f);
+        }
+        r.faults = faults;
         for (const std::string &s : c.expect.stays)
-            if (!present.count(Lower(s)))
+            if (!present.count(Lower(s)) && !unobservable.count(Lower(s)))
                 r.missingStays.push_back(s);
         for (const std::string &g : c.expect.gone)
             if (present.count(Lower(g)))
@@ -448,6 +480,8 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
     std::sort(dirs.begin(), dirs.end(), [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
     for (const std::string &d : dirs)
         RemoveDirectoryW(LongPath(d).c_str());
+    for (const std::string &k : c.classKeys)
+        DeleteKeyTree(k, HKEY_CLASSES_ROOT);
     WipeFolder(c.root);
     EmptyDriveT();
     WipeKeys();
@@ -455,10 +489,12 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
     return r;
 }
 
-void CheckRow(const Row &row, const Result &r)
+bool CheckRow(const Row &row, const Result &r)
 {
     SCOPED_TRACE(row.wine ? std::string("under Wine: ") + row.wine : std::string("same under Wine as on Windows"));
-    ASSERT_EQ("", r.problem);
+    EXPECT_EQ("", r.problem);
+    if (!r.problem.empty())
+        return false;
     const Expect &e = r.expect;
     const zlvharness::Outcome &o = r.outcome;
     EXPECT_TRUE(o.started);
@@ -479,7 +515,11 @@ void CheckRow(const Row &row, const Result &r)
     if (row.out == kStdoutFile) {
         EXPECT_EQ("", TraceDifference(e.trace, o.out));
     } else {
-        EXPECT_EQ("", o.out);
+        // Nothing reads the trace: the row shows that the program does the
+        // whole removal all the same, with its standard output as the row says.
+        EXPECT_TRUE(e.trace.empty()) << "a row cannot state a trace nothing reads";
+        EXPECT_EQ(row.out == kStdoutNone ? "no handle" : "write failed", r.stdoutSeen)
+            << "standard output, as a program started this way has it";
     }
     if (row.tool == kRecorder) {
         EXPECT_EQ(e.starts, r.starts) << "registration tool command lines";
@@ -487,6 +527,7 @@ void CheckRow(const Row &row, const Result &r)
     EXPECT_TRUE(r.faults.empty()) << "unexpected changes:\n" << zlvsnap::Report(r.faults);
     EXPECT_TRUE(r.missingStays.empty()) << "gone, though expected to stay:\n" << zlvsnap::Report(r.missingStays);
     EXPECT_TRUE(r.presentGone.empty()) << "still there, though expected to go:\n" << zlvsnap::Report(r.presentGone);
+    return !r.lostToWine.empty();
 }
 
 } // namespace hostile

@@ -2,7 +2,10 @@
 // regsvr32.exe: it appends its command line to regsvr32.log beside itself and
 // ends, so a case can read which files the program had unregistered. Started
 // with "--hold" it only waits, as another process whose current directory is
-// a case's folder, until the test ends it.
+// a case's folder, until the test ends it. Started with "--stdout-probe" as
+// the program is, it writes a line to its standard output and records in
+// stdout.probe in its current directory what came of it: "no handle",
+// "write failed" or "written".
 #include <windows.h>
 
 #include <string.h>
@@ -13,6 +16,21 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     size_t cch = strlen(line);
     if (cch >= 6 && strcmp(line + cch - 6, "--hold") == 0) {
         Sleep(600000);
+        return 0;
+    }
+    if (cch >= 14 && strcmp(line + cch - 14, "--stdout-probe") == 0) {
+        HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD written = 0;
+        const char *seen = "written";
+        if (out == NULL || out == INVALID_HANDLE_VALUE)
+            seen = "no handle";
+        else if (!WriteFile(out, "probe\r\n", 7, &written, NULL) || written != 7)
+            seen = "write failed";
+        HANDLE h = CreateFileA("stdout.probe", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (h == INVALID_HANDLE_VALUE)
+            return 1;
+        WriteFile(h, seen, (DWORD)strlen(seen), &written, NULL);
+        CloseHandle(h);
         return 0;
     }
     char log[MAX_PATH + 16];
