@@ -100,6 +100,7 @@ TEST_F(CheckerTest, NotLoadableFilesNameTheRuleAndWhere)
 
 TEST_F(CheckerTest, DryRunNamesWhatOkDoesAndChangesNothing)
 {
+    ProtectedLibraries protectedLibraries;
     std::string start = root + "\\start", installDir = root + "\\Zelvane";
     ASSERT_TRUE(MakeDirs(start));
     // The sample plus entries the removal must pass over.
@@ -142,7 +143,18 @@ TEST_F(CheckerTest, DryRunNamesWhatOkDoesAndChangesNothing)
     for (const std::string &k : inst.keys)
         EXPECT_TRUE(KeyExists(k)) << k;
 
-    // OK deletes (and traces) exactly the files the dry run named, in that order.
+    // The files of the installed components in walk order, formed here from
+    // the folders themselves: the dry run names exactly these, and OK deletes
+    // and traces them in that order.
+    char win[MAX_PATH], sys[MAX_PATH];
+    ASSERT_NE(0u, GetWindowsDirectoryA(win, sizeof win));
+    ASSERT_NE(0u, GetSystemDirectoryA(sys, sizeof sys));
+    const std::vector<std::string> want = {
+        installDir + "\\bin\\engine.ocx",   installDir + "\\bin\\zlcore.dll",
+        std::string(sys) + "\\zlhelp32.dll", std::string(win) + "\\zelvane.ini",
+        installDir + "\\ZLVRMWRK\\bin\\VSVIEW32.ocx", installDir + "\\cfg\\odd.ini",
+    };
+    EXPECT_EQ(want, Deletions(rep));
     zlvharness::Outcome o =
         zlvharness::RunUninstaller(BinDir() + "\\zlvuninst.exe", start, "", zlvharness::kPressOk);
     ASSERT_EQ(0u, o.exitCode);
@@ -150,8 +162,12 @@ TEST_F(CheckerTest, DryRunNamesWhatOkDoesAndChangesNothing)
     for (const std::string &l : LinesOf(o.out))
         if (l.find(":\\") != std::string::npos)
             traced.push_back(l);
-    EXPECT_EQ(Deletions(rep), traced);
+    EXPECT_EQ(want, traced);
+    for (const std::string &f : want)
+        EXPECT_FALSE(PathExists(f)) << f;
     EXPECT_TRUE(PathExists(root + "\\outside.txt"));
+    std::string missing;
+    EXPECT_TRUE(protectedLibraries.AllThere(&missing)) << "gone or changed: " << missing;
 }
 
 } // namespace

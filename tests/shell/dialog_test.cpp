@@ -11,7 +11,12 @@ class DialogTest : public ProgramTest {};
 
 TEST_F(DialogTest, SampleShowsDirectoryAndInstalledComponentsSorted)
 {
-    WriteSampleInf();
+    // The sample with its groups swapped: the walk meets Report tools before Engine.
+    std::string sample = ReadTextFile(BinDir() + "\\samples\\zlsetup.inf");
+    const std::string core = "Group = Core\n", tools = "Group = Tools\n";
+    const size_t at = sample.find(core + tools);
+    ASSERT_NE(std::string::npos, at) << "the sample's groups are not Core, then Tools";
+    WriteInf(sample.replace(at, core.size() + tools.size(), tools + core));
     Install(installDir, {"\\Components\\Report", "\\Components\\Engine"});
     Outcome o = Run(zlvharness::kPressCancel);
 

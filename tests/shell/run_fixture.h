@@ -41,6 +41,11 @@ protected:
     void Install(const std::string &dir, const std::vector<std::string> &componentKeys);
     zlvharness::Outcome Run(zlvharness::Action action, const std::string &args = "");
     std::string Exe() const;
+
+private:
+    // OK runs the removal on the system directory too: whatever it does, the
+    // next test finds the protected libraries in place.
+    zlvtest::ProtectedLibraries protectedLibraries_;
 };
 
 #endif
