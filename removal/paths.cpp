@@ -136,7 +136,7 @@ static ENTRY_VERDICT Canonical(const char *pszPath, char pszOut[MAX_PATH])
 
 // Length of pszBase without its trailing separators, so "C:\" and "C:"
 // both end where a child's separator begins.
-static size_t BaseLength(const char *pszBase)
+size_t BaseLength(const char *pszBase)
 {
     size_t cch = strlen(pszBase);
     while (cch > 0 && pszBase[cch - 1] == '\\')
@@ -145,7 +145,7 @@ static size_t BaseLength(const char *pszBase)
 }
 
 // The same folder spelled alike, trailing separators aside.
-static BOOL IsSameFolderText(const char *a, const char *b)
+BOOL IsSameFolderText(const char *a, const char *b)
 {
     size_t cch = BaseLength(a);
     return BaseLength(b) == cch && EqualNoCase(a, b, cch);
@@ -153,7 +153,7 @@ static BOOL IsSameFolderText(const char *a, const char *b)
 
 // pszPath lies below pszBase, or is pszBase itself when fOrSame; both
 // canonical. "C:\inst2" is not below "C:\inst".
-static BOOL IsWithin(const char *pszBase, const char *pszPath, BOOL fOrSame)
+BOOL IsWithin(const char *pszBase, const char *pszPath, BOOL fOrSame)
 {
     size_t cch = BaseLength(pszBase);
     if (strlen(pszPath) < cch || !EqualNoCase(pszPath, pszBase, cch))
@@ -166,6 +166,41 @@ static BOOL IsWithin(const char *pszBase, const char *pszPath, BOOL fOrSame)
     return *rest != '\0' || fOrSame;
 }
 
+// What one stage has worked out already, since no entry can change it: the
+// canonical form of the last base, and the deepest folder below it whose
+// every folder on the way, itself included, exists and is no reparse point.
+static char s_szBaseText[MAX_PATH];
+static char s_szBaseCanonical[MAX_PATH];
+static ENTRY_VERDICT s_baseVerdict;
+static char s_szPlainFolder[MAX_PATH];
+
+void BeginPathChecks(void)
+{
+    s_szBaseText[0] = '\0';
+    s_szPlainFolder[0] = '\0';
+}
+
+static ENTRY_VERDICT CanonicalBase(const char *pszBase, char pszOut[MAX_PATH])
+{
+    if (s_szBaseText[0] == '\0' || strcmp(s_szBaseText, pszBase) != 0) {
+        s_baseVerdict = Canonical(pszBase, s_szBaseCanonical);
+        // A base too long to remember is worked out every time.
+        if (!JoinStrings(s_szBaseText, sizeof s_szBaseText, pszBase, NULL))
+            s_szBaseText[0] = '\0';
+        s_szPlainFolder[0] = '\0';
+    }
+    memcpy(pszOut, s_szBaseCanonical, MAX_PATH);
+    return s_baseVerdict;
+}
+
+// The first cch characters of pszPath name s_szPlainFolder or a folder on
+// the way to it.
+static BOOL IsKnownPlain(const char *pszPath, size_t cch)
+{
+    return strncmp(s_szPlainFolder, pszPath, cch) == 0 &&
+           (s_szPlainFolder[cch] == '\0' || s_szPlainFolder[cch] == '\\');
+}
+
 ENTRY_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath)
 {
     char szBase[MAX_PATH];
@@ -175,7 +210,8 @@ ENTRY_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath)
 
     if (strncmp(pszPath, pszBase, cchBase) != 0 || ClimbsOut(pszPath + cchBase))
         return ENTRY_OUTSIDE;
-    if ((verdict = Canonical(pszBase, szBase)) != ENTRY_ACT || (verdict = Canonical(pszPath, szPath)) != ENTRY_ACT)
+    if ((verdict = CanonicalBase(pszBase, szBase)) != ENTRY_ACT ||
+        (verdict = Canonical(pszPath, szPath)) != ENTRY_ACT)
         return verdict;
     // Device names ("CON", "nul.txt") come back as \\.\CON and fail here.
     if (!IsWithin(szBase, szPath, FALSE))
@@ -184,10 +220,12 @@ ENTRY_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath)
     // A junction or link swapped in on the way leads out of the base. Only
     // the folders that exist can be one; the file itself is not a folder.
     for (size_t i = BaseLength(szBase) + 1; szPath[i] != '\0'; ++i) {
-        if (szPath[i] != '\\')
+        if (szPath[i] != '\\' || IsKnownPlain(szPath, i))
             continue;
         szPath[i] = '\0';
         DWORD attr = GetFileAttributesA(szPath);
+        if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_REPARSE_POINT))
+            memcpy(s_szPlainFolder, szPath, i + 1);
         szPath[i] = '\\';
         if (attr == INVALID_FILE_ATTRIBUTES)
             break;
@@ -197,20 +235,31 @@ ENTRY_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath)
     return ENTRY_ACT;
 }
 
-static ENTRY_VERDICT ReadSystemFolder(BOOL fSystem, char pszOut[CB_FILE_PATH])
+ENTRY_VERDICT ReadSystemFolder(BOOL fSystem, char pszOut[CB_FILE_PATH])
 {
-    UINT n = fSystem ? GetSystemDirectoryA(pszOut, CB_FILE_PATH) : GetWindowsDirectoryA(pszOut, CB_FILE_PATH);
+    // Read once: the two do not change while the program runs.
+    static char s_rgszFolder[2][CB_FILE_PATH];
+    static UINT s_rgcch[2];
+    static BOOL s_rgfRead[2];
+    int i = fSystem ? 1 : 0;
+    if (!s_rgfRead[i]) {
+        s_rgcch[i] = i ? GetSystemDirectoryA(s_rgszFolder[1], CB_FILE_PATH)
+                       : GetWindowsDirectoryA(s_rgszFolder[0], CB_FILE_PATH);
+        s_rgfRead[i] = TRUE;
+    }
+    UINT n = s_rgcch[i];
     // Left empty, the path would name the file in the root of the current drive.
     if (n == 0 || n >= CB_FILE_PATH) {
         pszOut[0] = '\0';
         return ENTRY_NO_SYSTEM_DIR;
     }
+    memcpy(pszOut, s_rgszFolder[i], n + 1);
     return ENTRY_ACT;
 }
 
 // The folder as the file system resolves it (links, short names, letter
 // case) when it exists, else its canonical form; without "\\?\".
-static ENTRY_VERDICT ResolveFolder(const char *pszDir, char pszOut[MAX_PATH])
+ENTRY_VERDICT ResolveFolder(const char *pszDir, char pszOut[MAX_PATH])
 {
     char szCanon[MAX_PATH];
     char szFinal[MAX_PATH + 8];
@@ -293,6 +342,10 @@ ENTRY_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDire
     }
     if (!fits)
         return ENTRY_TOO_LONG;
+    // "?" stands for a character the code page could not spell: the entry
+    // names no file that this path would reach.
+    if (HoldsWildcard(pszPath))
+        return ENTRY_UNSPELLABLE;
     if ((verdict = CheckPathBelow(szBase, pszPath)) != ENTRY_ACT)
         return verdict;
     return CheckProtectedInSystemDir(pszPath);
@@ -306,6 +359,8 @@ ENTRY_VERDICT FormRegistrationPath(const char *pszInstallDir, const char *pszEnt
         return ENTRY_EXCLUDED;
     if (!JoinStrings(pszPath, CB_FILE_PATH, pszInstallDir, "\\", pszEntryPath, NULL))
         return ENTRY_TOO_LONG;
+    if (HoldsWildcard(pszPath))
+        return ENTRY_UNSPELLABLE;
     return CheckPathBelow(pszInstallDir, pszPath);
 }
 
@@ -329,46 +384,5 @@ ENTRY_VERDICT FormUnregisterCommand(const char *pszStartDir, const char *pszFull
     if (!JoinStrings(pszCommandLine, CB_COMMAND_LINE, "\"", pszToolPath, "\"", pszOptions, "\"", pszFullPath, "\"",
                      NULL))
         return ENTRY_TOO_LONG;
-    return ENTRY_ACT;
-}
-
-// "X:\" or "\\server\share"; pszDir canonical.
-static BOOL IsVolumeRootText(const char *pszDir)
-{
-    size_t cch = BaseLength(pszDir);
-    if (cch == 2 && pszDir[1] == ':')
-        return TRUE;
-    if (pszDir[0] != '\\' || pszDir[1] != '\\')
-        return FALSE;
-    const char *server = pszDir + 2;
-    const char *share = strchr(server, '\\');
-    if (!share)
-        return TRUE;
-    const char *more = strchr(share + 1, '\\');
-    return !more || (size_t)(more - pszDir) >= cch;
-}
-
-ENTRY_VERDICT CheckSweepRoot(const char *pszDir)
-{
-    char szDir[MAX_PATH];
-    char szVolume[MAX_PATH];
-    char szSystem[CB_FILE_PATH];
-    char szSystemResolved[MAX_PATH];
-    ENTRY_VERDICT verdict;
-
-    if ((verdict = ResolveFolder(pszDir, szDir)) != ENTRY_ACT)
-        return verdict;
-    for (int fSystem = 0; fSystem <= 1; ++fSystem) {
-        if ((verdict = ReadSystemFolder(fSystem, szSystem)) != ENTRY_ACT ||
-            (verdict = ResolveFolder(szSystem, szSystemResolved)) != ENTRY_ACT)
-            return verdict;
-        if (IsWithin(szDir, szSystemResolved, TRUE))
-            return ENTRY_SYSTEM_FOLDER;
-    }
-    if (IsVolumeRootText(szDir))
-        return ENTRY_VOLUME_ROOT;
-    // A mounted folder is a volume's root too.
-    if (GetVolumePathNameA(szDir, szVolume, sizeof szVolume) && IsSameFolderText(szDir, szVolume))
-        return ENTRY_VOLUME_ROOT;
     return ENTRY_ACT;
 }

@@ -42,7 +42,8 @@ const std::vector<EscapeRow> &EscapeRows()
         {"the default stream, the file itself", "", "victim.txt::$DATA", ENTRY_OUTSIDE, "{I}\\victim.txt", 0,
          "Wine has no streams; on Windows the entry names the file's data"},
         {"a stream in the Windows directory", "WINDIR", "win.ini:x", ENTRY_OUTSIDE, "{W}\\win.ini", 0, nullptr},
-        {"the long-path prefix", "\\\\?\\{R}", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, nullptr},
+        // Its "?" is a wildcard to the file calls: passed over for that first.
+        {"the long-path prefix", "\\\\?\\{R}", "victim.txt", ENTRY_UNSPELLABLE, "{R}\\victim.txt", 0, nullptr},
         {"the device prefix", "\\\\.\\{R}", "victim.txt", ENTRY_OUTSIDE, "{R}\\victim.txt", 0, nullptr},
         // Devices: refused before any call opens them.
         {"CON", "bin", "CON", ENTRY_OUTSIDE, "", 0, nullptr},

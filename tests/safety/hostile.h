@@ -77,6 +77,15 @@ struct Row {
     // entries stay; a run that differs from it in their going alone is
     // reported as not observable under Wine (the test is skipped), not as a pass.
     std::vector<std::string> unobservable = {};
+    // The start directory in its wide form ({R} filled in), for a name the
+    // ANSI code page cannot spell; startDir then names the decoy beside it.
+    std::wstring wideStartDir = L"";
+    // A run cut short: the first run is ended once its trace holds this line
+    // (tokens filled in), then a second run presses OK. The row's trace is
+    // the whole removal's: the first run's is a beginning of it, the second
+    // run's its end, and at most the one line of the key being removed when
+    // the first was ended is missing between them.
+    std::string interruptAt = "";
 };
 
 // What a case holds while it runs.
@@ -104,6 +113,8 @@ struct Result {
     // program was (kStdoutNone and kStdoutClosed): "no handle", "write failed" or "written".
     std::string stdoutSeen;
     std::vector<std::string> lostToWine; // entries of unobservable that went
+    zlvharness::Outcome interrupted; // the run cut short, for rows that have one
+    bool installationLeft = false;   // the installation key was there after it
 };
 
 // Sets up, snapshots, runs, snapshots and cleans up one row. tamper, when
