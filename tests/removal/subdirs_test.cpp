@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 using namespace zlvtest;
 
 namespace {
@@ -174,6 +176,27 @@ TEST_F(SubdirsTest, FoldersAtTheBuffersLimits)
     EXPECT_TRUE(IsDirectory(over + "\\e")) << "a folder of 256 characters was walked";
     EXPECT_TRUE(PathExists(fits + "\\k"));
     EXPECT_TRUE(PathExists(over + "\\k"));
+}
+
+// A name of dots and blanks alone is "." or ".." to Windows, which strips
+// trailing dots and blanks; Wine keeps such a name as it stands. Either way
+// the walk neither enters nor removes the folder.
+TEST_F(SubdirsTest, FoldersNamedWithDotsAndBlanksAloneStay)
+{
+    const std::string inst = root + "\\inst";
+    ASSERT_TRUE(MakeDirs(inst + "\\plain\\empty"));
+    const std::wstring wideInst = L"\\\\?\\" + std::wstring(inst.begin(), inst.end());
+    const std::vector<std::wstring> names = {L"...", L". .", L".. "};
+    for (const std::wstring &n : names) {
+        ASSERT_TRUE(CreateDirectoryW((wideInst + L"\\" + n).c_str(), NULL));
+        ASSERT_TRUE(CreateDirectoryW((wideInst + L"\\" + n + L"\\empty").c_str(), NULL));
+    }
+    Sweep(inst);
+    for (const std::wstring &n : names) {
+        SCOPED_TRACE(std::string(n.begin(), n.end()));
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((wideInst + L"\\" + n + L"\\empty").c_str()));
+    }
+    EXPECT_FALSE(PathExists(inst + "\\plain"));
 }
 
 TEST_F(SubdirsTest, RemoveChildDirectoryPassesOverNonDirectories)
