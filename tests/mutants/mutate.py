@@ -20,6 +20,10 @@ that no longer fits the code is reported instead of silently doing nothing.
     mutate.py files MUT            the files it changes
     mutate.py check ROOT MUT...    whether each applies to ROOT (nothing written)
     mutate.py apply ROOT MUT       applies it to ROOT
+    mutate.py failed CTESTLOG FAILEDLOG   the tests that failed: one a line, or
+                                   "(passed, then Wine crashed) NAME" for one
+                                   whose every test passed and whose process
+                                   then died (no catch; seen under load)
     mutate.py sync FROM TO         makes TO's files those of FROM's tree (git's
                                    tracked and new files), copying only what
                                    differs, so the copies are newer than any
@@ -110,7 +114,36 @@ def sync(src, dst):
     return 0
 
 
+def failed(ctest_log, failed_log):
+    import re
+    try:
+        with open(failed_log, encoding="utf-8", errors="replace") as f:
+            names = [l.strip().split(":", 1)[-1] for l in f if l.strip()]
+    except OSError:
+        return 0
+    with open(ctest_log, encoding="utf-8", errors="replace") as f:
+        lines = f.read().splitlines()
+    for name in names:
+        block, inside = [], False
+        for l in lines:
+            if re.match(r"^\s*\d+/\d+ Test\s+#\d+: " + re.escape(name) + r" \.", l):
+                inside = True
+                continue
+            if inside and (re.match(r"^\s+Start\s+\d+:", l) or re.match(r"^\s*\d+/\d+ Test\s+#", l)):
+                break
+            if inside:
+                block.append(l)
+        text = "\n".join(block)
+        if "[  PASSED  ]" in text and "[  FAILED  ]" not in text:
+            print("(passed, then Wine crashed) " + name)
+        else:
+            print(name)
+    return 0
+
+
 def main(argv):
+    if len(argv) == 3 and argv[0] == "failed":
+        return failed(argv[1], argv[2])
     if len(argv) == 3 and argv[0] == "sync":
         return sync(argv[1], argv[2])
     if len(argv) >= 2 and argv[0] == "title":

@@ -18,7 +18,9 @@ set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 here=$repo/tests/mutants
 cores=$(nproc)
-slots=$(( cores / 5 > 0 ? cores / 5 : 1 ))
+# One slot per five cores that the machine leaves idle now.
+idle=$(awk -v n="$cores" '{ i = n - $1; print (i > 0 ? int(i) : 0) }' /proc/loadavg)
+slots=$(( idle / 5 > 0 ? idle / 5 : 1 ))
 tests_j=5
 check_only=0
 clean=0
@@ -130,7 +132,8 @@ run_one() {
   for f in $files; do cp "$slot/saved/$f" "$slot/src/$f" && touch "$slot/src/$f"; done
   {
     echo "$status"
-    [ "${status#ran}" != "$status" ] && sed 's/^[0-9]*://' "$slot/src/build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null
+    [ "${status#ran}" != "$status" ] &&
+      python3 "$here/mutate.py" failed "$scratch/logs/$name.ctest" "$slot/src/build/Testing/Temporary/LastTestsFailed.log"
   } >"$out"
 }
 
@@ -190,7 +193,7 @@ wait "${pids[@]}"
 report=$scratch/report.txt
 {
   echo "Mutation run of $(cd "$repo" && git rev-parse --short HEAD)$(cd "$repo" && git diff --quiet HEAD || echo '+changes'), $(date -u '+%Y-%m-%d %H:%M UTC'), $(( (SECONDS - start) / 60 )) min"
-  basefail=$(tail -n +2 "$scratch/results/00-unmutated")
+  basefail=$(tail -n +2 "$scratch/results/00-unmutated" | grep -v '^(passed, then Wine crashed) ' || true)
   if [ -n "$basefail" ]; then
     echo "UNMUTATED TREE FAILS (these say nothing below):"
     echo "$basefail" | sed 's/^/    /'
@@ -200,7 +203,9 @@ report=$scratch/report.txt
     name=$(basename "$m" .mut)
     r=$scratch/results/$name
     status=$(head -1 "$r")
-    tests=$(tail -n +2 "$r")
+    # A test whose process died after it passed caught nothing.
+    crashed=$(tail -n +2 "$r" | sed -n 's/^(passed, then Wine crashed) //p')
+    tests=$(tail -n +2 "$r" | grep -v '^(passed, then Wine crashed) ' || true)
     [ -n "$basefail" ] && tests=$(printf '%s\n' "$tests" | grep -vxF -e "$basefail" || true)
     n=$(printf '%s' "$tests" | grep -c . || true)
     if [ "${status#ran}" = "$status" ]; then
@@ -213,6 +218,7 @@ report=$scratch/report.txt
       echo "$name: caught by $n: $(printf '%s\n' "$tests" | head -6 | paste -sd ' ')$([ "$n" -gt 6 ] && echo " ...")"
       caught=$((caught + 1))
     fi
+    [ -n "$crashed" ] && echo "    (passed, then Wine crashed on exit, no catch: $(printf '%s\n' "$crashed" | paste -sd ' '))"
   done
   echo "${#muts[@]} mutations: $caught caught, $missed not caught, $broken did not apply or build"
 } >"$report"
