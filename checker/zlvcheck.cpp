@@ -3,172 +3,388 @@
 //
 //   zlvcheck PATH-TO-zlsetup.inf
 //
-// A file that is not loadable is reported with the rule it breaks and where
-// (exit status 1). A loadable one is printed as the library holds it,
-// followed by a dry run: the components installed here and every path OK
-// would unregister, delete or pass over, with the reason for each one passed
-// over. The decisions come from the removal's own functions.
+// A file that is not loadable is reported with the rule it breaks and where.
+// A loadable one is printed as the library holds it; then the uninstaller's
+// own start-up limits are applied as if it were started in the folder that
+// holds the file, and where it would stop is reported; otherwise a dry run
+// follows: the components installed here and every path OK would unregister,
+// delete or pass over, with the reason for each one passed over. The
+// decisions come from the program's and the removal's own functions. Every
+// value is printed with its control characters escaped (ESC as \x1B), so no
+// value can hide or rewrite what the terminal shows.
 #include "infmodel.h"
 #include "removal.h"
 #include "shell.h"
 
+#include <setupapi.h>
+#include <shellapi.h>
 #include <stdio.h>
 #include <string.h>
 
-static void PrintLoadError(const char *pszPath, const InfLoadError *pErr)
+#include <string>
+
+#define EXIT_RUNS      0
+#define EXIT_NOT_LOADABLE 1
+#define EXIT_USAGE     2
+#define EXIT_STOPS     3
+
+static const char s_szUsage[] =
+    "usage: zlvcheck PATH-TO-zlsetup.inf\n"
+    "exit status:\n"
+    "  0  loadable, and the uninstaller would run in the file's folder: the dry run shows what OK does\n"
+    "  1  not loadable: the uninstaller would stop with \"Internal Error please contact the support\"\n"
+    "  2  usage\n"
+    "  3  loadable, but the uninstaller would stop before its dialog: the reason is printed\n";
+
+// Characters a terminal acts on rather than shows: C0 and C1 controls, DEL,
+// line and paragraph separators, and the marks that reorder text.
+static BOOL IsControl(WCHAR ch)
 {
-    printf("%s: not loadable: %s", pszPath, InfLoadRuleText(pErr->rule));
+    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || ch == 0x2028 || ch == 0x2029 || ch == 0x200E ||
+           ch == 0x200F || (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069);
+}
+
+// The value as printed: every control character written as \xHH (or \uHHHH
+// past U+00FF), the rest in the code page as it came.
+static std::string Shown(const char *psz)
+{
+    std::string out;
+    int cch = MultiByteToWideChar(CP_ACP, 0, psz, -1, NULL, 0);
+    if (cch <= 0)
+        return out;
+    std::wstring wide(cch, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, psz, -1, &wide[0], cch);
+    wide.resize(cch - 1);
+    size_t run = 0;
+    for (size_t i = 0; i <= wide.size(); ++i) {
+        if (i < wide.size() && !IsControl(wide[i]))
+            continue;
+        if (i > run) {
+            int cb = WideCharToMultiByte(CP_ACP, 0, &wide[run], (int)(i - run), NULL, 0, NULL, NULL);
+            std::string part(cb > 0 ? cb : 0, '\0');
+            if (cb > 0)
+                WideCharToMultiByte(CP_ACP, 0, &wide[run], (int)(i - run), &part[0], cb, NULL, NULL);
+            out += part;
+        }
+        if (i < wide.size()) {
+            char sz[8];
+            snprintf(sz, sizeof sz, wide[i] < 0x100 ? "\\x%02X" : "\\u%04X", (unsigned)wide[i]);
+            out += sz;
+        }
+        run = i + 1;
+    }
+    return out;
+}
+
+// A wide name as the library spells values: "?" for what the code page lacks.
+static std::string ShownWide(const WCHAR *psz)
+{
+    char sz[2 * MAX_PATH];
+    SpellAnsi(psz, sz, sizeof sz);
+    return Shown(sz);
+}
+
+// Errors in hexadecimal, as Windows and SetupAPI define them, with the names
+// a reader looks up.
+static void PrintError(DWORD dwError)
+{
+    static const struct {
+        DWORD dwError;
+        const char *pszName;
+    } s_rgNames[] = {
+        {ERROR_FILE_NOT_FOUND, "ERROR_FILE_NOT_FOUND"},
+        {ERROR_PATH_NOT_FOUND, "ERROR_PATH_NOT_FOUND"},
+        {ERROR_ACCESS_DENIED, "ERROR_ACCESS_DENIED"},
+        {ERROR_NOT_ENOUGH_MEMORY, "ERROR_NOT_ENOUGH_MEMORY"},
+        {ERROR_SHARING_VIOLATION, "ERROR_SHARING_VIOLATION"},
+        {ERROR_HANDLE_EOF, "ERROR_HANDLE_EOF"},
+        {ERROR_INVALID_PARAMETER, "ERROR_INVALID_PARAMETER"},
+        {ERROR_INSUFFICIENT_BUFFER, "ERROR_INSUFFICIENT_BUFFER"},
+        {ERROR_INVALID_NAME, "ERROR_INVALID_NAME"},
+        {ERROR_FILENAME_EXCED_RANGE, "ERROR_FILENAME_EXCED_RANGE"},
+        {ERROR_FILE_TOO_LARGE, "ERROR_FILE_TOO_LARGE"},
+        {ERROR_EXPECTED_SECTION_NAME, "ERROR_EXPECTED_SECTION_NAME"},
+        {ERROR_BAD_SECTION_NAME_LINE, "ERROR_BAD_SECTION_NAME_LINE"},
+        {ERROR_SECTION_NAME_TOO_LONG, "ERROR_SECTION_NAME_TOO_LONG"},
+        {ERROR_GENERAL_SYNTAX, "ERROR_GENERAL_SYNTAX"},
+        {ERROR_WRONG_INF_STYLE, "ERROR_WRONG_INF_STYLE"},
+        {ERROR_SECTION_NOT_FOUND, "ERROR_SECTION_NOT_FOUND"},
+        {ERROR_LINE_NOT_FOUND, "ERROR_LINE_NOT_FOUND"},
+    };
+    printf(", error 0x%08lX", (unsigned long)dwError);
+    for (const auto &named : s_rgNames)
+        if (named.dwError == dwError)
+            printf(" (%s)", named.pszName);
+}
+
+static void PrintLoadError(const WCHAR *pszPath, const InfLoadError *pErr)
+{
+    printf("%s: not loadable: %s", ShownWide(pszPath).c_str(), InfLoadRuleText(pErr->rule));
     if (pErr->szItem[0])
-        printf(" (%s)", pErr->szItem);
+        printf(" (%s)", Shown(pErr->szItem).c_str());
     if (pErr->szSection[0])
-        printf(", in [%s]", pErr->szSection);
+        printf(", in [%s]", Shown(pErr->szSection).c_str());
     if (pErr->lineKind == INF_LINE_SECTION)
         printf(", line %u of the section", pErr->nLine);
     else if (pErr->lineKind == INF_LINE_FILE)
         printf(", line %u of the file", pErr->nLine);
-    if (pErr->nField)
-        printf(", field %u", pErr->nField);
+    switch (pErr->rule) {
+    case INF_RULE_FIELD_CUT:
+        if (pErr->nField)
+            printf(", field %u", pErr->nField);
+        else
+            printf(", the key");
+        printf(": %llu characters as written; SetupAPI's parser cuts a field at %llu", pErr->nCount, pErr->nLimit);
+        break;
+    case INF_RULE_LINE_CUT:
+        printf(": %llu characters as written; a parser may cut a line at %llu", pErr->nCount, pErr->nLimit);
+        break;
+    case INF_RULE_TOO_MANY_COMPONENTS:
+    case INF_RULE_TOO_MANY_ENTRIES:
+    case INF_RULE_TOO_MANY_SECTIONS:
+        printf(": %llu, at most %llu", pErr->nCount, pErr->nLimit);
+        break;
+    case INF_RULE_TOO_MANY_LOOKUPS:
+        printf(": %llu (each %%name%% outside [Strings] times the lines of [Strings]), at most %llu", pErr->nCount,
+               pErr->nLimit);
+        break;
+    default:
+        if (pErr->nField)
+            printf(", field %u", pErr->nField);
+    }
     if (pErr->dwError)
-        printf(", Windows error %lu", (unsigned long)pErr->dwError);
+        PrintError(pErr->dwError);
     printf("\n");
 }
 
 static void PrintModel(const InfModel *pModel)
 {
-    printf("product key  %s\n", pModel->szProductKey);
+    printf("product key  %s\n", Shown(pModel->szProductKey).c_str());
     for (const InfGroup &g : pModel->groups) {
-        printf("group [%s]\n", g.szSection);
+        printf("group [%s]\n", Shown(g.szSection).c_str());
         for (const InfComponent &c : g.components) {
-            printf("  component [%s]  key \"%s\"  name \"%s\"  description \"%s\"\n", c.szSection, c.szKey, c.szName,
-                   c.szDescription);
+            printf("  component [%s]  key \"%s\"  name \"%s\"  description \"%s\"\n", Shown(c.szSection).c_str(),
+                   Shown(c.szKey).c_str(), Shown(c.szName).c_str(), Shown(c.szDescription).c_str());
             for (const InfPathEntry &e : c.controls)
-                printf("    control  %s\n", e.szPath);
+                printf("    control  %s\n", Shown(e.szPath).c_str());
             for (const InfPathEntry &e : c.libraries)
-                printf("    library  %s\n", e.szPath);
+                printf("    library  %s\n", Shown(e.szPath).c_str());
             for (const InfFileEntry &e : c.files)
-                printf("    file     %s, %s\n", e.szDirectory, e.szName);
+                printf("    file     %s, %s\n", Shown(e.szDirectory).c_str(), Shown(e.szName).c_str());
         }
     }
 }
 
-static void PassOver(const char *pszWhat, ENTRY_VERDICT verdict)
+static void PrintNotes(const std::vector<InfNote> &notes)
 {
-    printf("  pass over   %s  (%s)\n", pszWhat, DescribeVerdict(verdict));
+    for (const InfNote &n : notes) {
+        if (n.kind == INF_NOTE_DIRECTORY_ID)
+            printf("warning: [%s] line %u of the file, %s: %s is a directory id that SetupAPI replaces with a "
+                   "folder of the machine (or of where the file lies), so the value differs between machines\n",
+                   Shown(n.szSection).c_str(), n.nFileLine, Shown(n.szItem).c_str(), Shown(n.szText).c_str());
+        else
+            printf("warning: [%s]: Windows takes strings from a locale section like this one before [Strings] "
+                   "(Wine never does), so values can differ between machines\n",
+                   Shown(n.szSection).c_str());
+    }
+}
+
+static int Stop(const char *pszWhy, const char *pszBox)
+{
+    printf("\nThe uninstaller would stop here: %s; it shows \"%s\" and exits with -1\n", pszWhy, Shown(pszBox).c_str());
+    return EXIT_STOPS;
+}
+
+static void PassOver(const char *pszWhat, ENTRY_VERDICT verdict, const char *pszDetail)
+{
+    printf("  pass over   %s  (%s%s%s)\n", Shown(pszWhat).c_str(), DescribeVerdict(verdict), pszDetail ? ": " : "",
+           pszDetail ? pszDetail : "");
 }
 
 static void Unregistration(const char *pszStartDir, const char *pszInstallDir, const char *pszEntry, BOOL fControl)
 {
     char szFull[CB_FILE_PATH], szTool[CB_TOOL_PATH], szCommand[CB_COMMAND_LINE];
     ENTRY_VERDICT v = FormRegistrationPath(pszInstallDir, pszEntry, fControl, szFull);
-    if (v == ENTRY_ACT)
-        v = FormUnregisterCommand(pszStartDir, szFull, UNREGISTER_OPTIONS, szTool, szCommand);
     if (v != ENTRY_ACT) {
-        PassOver(pszEntry, v);
+        PassOver(pszEntry, v, v == ENTRY_TOO_LONG ? "the file's path, over 259 characters" : NULL);
         return;
     }
-    printf("  unregister  %s\n              %s\n", szFull, szCommand);
+    v = FormUnregisterCommand(pszStartDir, szFull, UNREGISTER_OPTIONS, szTool, szCommand);
+    if (v != ENTRY_ACT) {
+        PassOver(pszEntry, v, v == ENTRY_TOO_LONG ? "the command line, tool and file, over 255 characters" : NULL);
+        return;
+    }
+    printf("  unregister  %s\n              %s\n", Shown(szFull).c_str(), Shown(szCommand).c_str());
 }
 
-static void DryRun(const InfModel *pModel, const char *pszStartDir)
+static void DryRun(const InfModel *pModel, const char *pszStartDir, const char *pszProductKey, const char *pszInstallDir)
 {
-    char szProductKey[INF_CB_PRODUCT_KEY];
-    char szInstallDir[255];
-
     printf("\nOn this machine (a dry run: nothing is changed)\n");
-    // The product key's first character is a separator the registry path does not have.
-    JoinStrings(szProductKey, sizeof szProductKey, pModel->szProductKey[0] ? pModel->szProductKey + 1 : "", NULL);
-    if (!FindInstallation(szProductKey, szInstallDir)) {
-        printf("installation  not found under HKEY_LOCAL_MACHINE\\%s\\Installation: the uninstaller would stop "
-               "with \"Can\xB4t find installationinformation.\"\n",
-               szProductKey);
-        return;
-    }
-    printf("installation  %s\n", szInstallDir);
-    printf("start directory (regsvr32.exe looked for here)  %s\n", pszStartDir);
+    printf("installation  %s\n", Shown(pszInstallDir).c_str());
+    printf("start directory (regsvr32.exe looked for here)  %s\n", Shown(pszStartDir).c_str());
 
     size_t installed = 0;
     for (const InfGroup &g : pModel->groups)
         for (const InfComponent &c : g.components) {
-            BOOL fInstalled = IsComponentInstalled(szProductKey, c.szKey);
+            BOOL fInstalled = IsComponentInstalled(pszProductKey, c.szKey);
             installed += fInstalled ? 1 : 0;
-            printf("  %-13s %s - %s\n", fInstalled ? "installed" : "not installed", c.szName, c.szDescription);
+            printf("  %-13s %s - %s\n", fInstalled ? "installed" : "not installed", Shown(c.szName).c_str(),
+                   Shown(c.szDescription).c_str());
         }
 
     printf("\nUnregistration, in order\n");
     for (const InfGroup &g : pModel->groups)
         for (const InfComponent &c : g.components) {
-            if (!IsComponentInstalled(szProductKey, c.szKey))
+            if (!IsComponentInstalled(pszProductKey, c.szKey))
                 continue;
             for (const InfPathEntry &e : c.controls)
-                Unregistration(pszStartDir, szInstallDir, e.szPath, TRUE);
+                Unregistration(pszStartDir, pszInstallDir, e.szPath, TRUE);
             for (const InfPathEntry &e : c.libraries)
-                Unregistration(pszStartDir, szInstallDir, e.szPath, FALSE);
+                Unregistration(pszStartDir, pszInstallDir, e.szPath, FALSE);
         }
 
     printf("\nFile deletion, in order (each deleted path is also a trace line)\n");
     for (const InfGroup &g : pModel->groups)
         for (const InfComponent &c : g.components) {
-            if (!IsComponentInstalled(szProductKey, c.szKey))
+            if (!IsComponentInstalled(pszProductKey, c.szKey))
                 continue;
             for (const InfFileEntry &e : c.files) {
                 char szPath[CB_FILE_PATH];
-                ENTRY_VERDICT v = FormFileDestination(szInstallDir, e.szDirectory, e.szName, szPath);
+                ENTRY_VERDICT v = FormFileDestination(pszInstallDir, e.szDirectory, e.szName, szPath);
                 if (v == ENTRY_ACT) {
-                    printf("  delete      %s%s\n", szPath,
+                    printf("  delete      %s%s\n", Shown(szPath).c_str(),
                            GetFileAttributesA(szPath) == INVALID_FILE_ATTRIBUTES ? "  (not there)" : "");
                 } else {
                     char szWhat[CB_FILE_PATH + INF_CB_FILE_NAME + 4];
                     snprintf(szWhat, sizeof szWhat, "%s, %s", e.szDirectory, e.szName);
-                    PassOver(szWhat, v);
+                    PassOver(szWhat, v, NULL);
                 }
             }
         }
     char szTrace[CB_FILE_PATH];
-    if (JoinStrings(szTrace, sizeof szTrace, szInstallDir, TRACE_FILE_NAME, NULL))
-        printf("  delete      %s  (the trace file, not traced)\n", szTrace);
+    if (JoinStrings(szTrace, sizeof szTrace, pszInstallDir, TRACE_FILE_NAME, NULL))
+        printf("  delete      %s  (the trace file, not traced)\n", Shown(szTrace).c_str());
 
     printf("\nThen\n");
-    ENTRY_VERDICT sweep = CheckSweepRoot(szInstallDir);
+    ENTRY_VERDICT sweep = CheckSweepRoot(pszInstallDir);
     if (sweep == ENTRY_ACT)
-        printf("  remove every subdirectory of %s left without files\n", szInstallDir);
+        printf("  remove every subdirectory of %s left without files\n", Shown(pszInstallDir).c_str());
     else
-        PassOver("the removal of empty subdirectories", sweep);
-    printf("  delete the registry tree HKEY_LOCAL_MACHINE\\%s%s\n", PRODUCT_REGISTRY_KEY,
+        PassOver("the removal of empty subdirectories", sweep, NULL);
+    printf("  delete the registry tree HKEY_LOCAL_MACHINE\\%s, its key Installation last%s\n", PRODUCT_REGISTRY_KEY,
            IsComponentInstalled(PRODUCT_REGISTRY_KEY, "") ? "" : "  (not there)");
-    printf("  remove %s if it is empty by then\n", szInstallDir);
+    // Where the sweep is refused, so is the removal of the folder itself.
+    if (sweep == ENTRY_ACT)
+        printf("  remove %s if it is empty by then\n", Shown(pszInstallDir).c_str());
+    else
+        PassOver("the removal of the installation directory", sweep, NULL);
     printf("\n%u of the components installed\n", (unsigned)installed);
 }
 
-int main(int argc, char **argv)
+// The folder that holds the file, named as the current directory is: a
+// drive's root keeps its backslash. "" when the path has no folder.
+static std::wstring FolderOf(const WCHAR *pszFull)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: zlvcheck PATH-TO-zlsetup.inf\n");
-        return 2;
+    const WCHAR *pszSlash = wcsrchr(pszFull, L'\\');
+    if (!pszSlash)
+        return std::wstring();
+    size_t cch = (size_t)(pszSlash - pszFull);
+    if (cch == 2 && pszFull[1] == L':')
+        ++cch;
+    return std::wstring(pszFull, cch);
+}
+
+// The start-up limits: the start directory read through the ANSI call into
+// 256 bytes, spelled exactly, and zlsetup.inf's path fitting 256 bytes.
+// Returns the reason the program would stop there, or NULL.
+static const char *CheckStartDirectory(const std::wstring &folder, char pszStartDir[256])
+{
+    char szInfPath[256];
+    static char s_szWhy[128];
+    if (!ExactAnsi(folder.c_str(), pszStartDir, 256)) {
+        int cb = WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, NULL, 0, NULL, NULL);
+        pszStartDir[0] = '\0';
+        if (cb > 256) {
+            snprintf(s_szWhy, sizeof s_szWhy, "the start directory has %d characters, more than 255 fit", cb - 1);
+            return s_szWhy;
+        }
+        return "the start directory holds a character the code page cannot spell exactly";
     }
+    if (!FormSetupInfoPath(pszStartDir, szInfPath)) {
+        snprintf(s_szWhy, sizeof s_szWhy,
+                 "the start directory has %u characters: with \\zlsetup.inf that is over 255 (it may have 243)",
+                 (unsigned)strlen(pszStartDir));
+        return s_szWhy;
+    }
+    return NULL;
+}
+
+static int Check(const WCHAR *pszArg)
+{
+    WCHAR szFull[MAX_PATH];
     InfModel model;
     InfLoadError err;
-    if (!InfLoadModel(argv[1], &model, &err)) {
-        PrintLoadError(argv[1], &err);
-        return 1;
-    }
-    char szFull[MAX_PATH], *pszName = NULL;
-    DWORD cch = GetFullPathNameA(argv[1], sizeof szFull, szFull, &pszName);
-    printf("%s: loadable\n", cch && cch < sizeof szFull ? szFull : argv[1]);
-    PrintModel(&model);
+    std::vector<InfNote> notes;
 
-    // The uninstaller starts in the folder that holds zlsetup.inf, named as
-    // the current directory is: a drive's root keeps its backslash.
-    char szStartDir[256] = "";
-    if (pszName && pszName > szFull) {
-        size_t n = (size_t)(pszName - szFull);
-        if (n > 3)
-            --n;
-        if (n < sizeof szStartDir) {
-            memcpy(szStartDir, szFull, n);
-            szStartDir[n] = '\0';
-        }
+    DWORD cch = GetFullPathNameW(pszArg, MAX_PATH, szFull, NULL);
+    if (cch == 0 || cch >= MAX_PATH)
+        lstrcpynW(szFull, pszArg, MAX_PATH);
+    if (!InfLoadModelW(szFull, &model, &err, &notes)) {
+        PrintLoadError(szFull, &err);
+        return EXIT_NOT_LOADABLE;
     }
-    DryRun(&model, szStartDir[0] ? szStartDir : ".");
-    InfClearModel(&model);
-    return 0;
+    printf("%s: loadable\n", ShownWide(szFull).c_str());
+    PrintModel(&model);
+    PrintNotes(notes);
+
+    // The uninstaller loads zlsetup.inf from its start directory: as if it
+    // were started in the folder that holds this file.
+    std::wstring folder = FolderOf(szFull);
+    const WCHAR *pszName = szFull + (folder.empty() ? 0 : folder.size() + (folder.back() == L'\\' ? 0 : 1));
+    if (lstrcmpiW(pszName, L"zlsetup.inf") != 0)
+        printf("warning: the uninstaller reads zlsetup.inf in its start directory; this file is named %s\n",
+               ShownWide(pszName).c_str());
+
+    char szStartDir[256];
+    const char *pszWhy = CheckStartDirectory(folder, szStartDir);
+    if (pszWhy) {
+        printf("start directory  %s\n", ShownWide(folder.c_str()).c_str());
+        return Stop(pszWhy, "Internal Error please contact the support");
+    }
+
+    // The product key's first character is a separator the registry path does not have.
+    char szProductKey[INF_CB_PRODUCT_KEY];
+    JoinStrings(szProductKey, sizeof szProductKey, model.szProductKey[0] ? model.szProductKey + 1 : "", NULL);
+    if (!IsProductTree(szProductKey))
+        printf("warning: the product key names HKEY_LOCAL_MACHINE\\%s, not the product's own tree "
+               "HKEY_LOCAL_MACHINE\\%s, which OK deletes all the same\n",
+               Shown(szProductKey).c_str(), PRODUCT_REGISTRY_KEY);
+    if (IsAnotherProduct(szProductKey))
+        return Stop("the product key is another product's while this product's tree exists",
+                    "Can\xB4t find installationinformation.");
+
+    char szInstallDir[255];
+    INSTALL_LOOKUP lookup = LookUpInstallation(szProductKey, szInstallDir);
+    if (lookup != INSTALL_FOUND) {
+        std::string why = std::string("the installation is not found under HKEY_LOCAL_MACHINE\\") +
+                          Shown(szProductKey) + "\\Installation: " + DescribeInstallationLookup(lookup);
+        return Stop(why.c_str(), "Can\xB4t find installationinformation.");
+    }
+    DryRun(&model, szStartDir, szProductKey, szInstallDir);
+    return EXIT_RUNS;
+}
+
+int main(void)
+{
+    // The wide command line: the ANSI one would hand over a path spelled
+    // with a best fit, which can name another file.
+    int argc = 0;
+    WCHAR **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 2) {
+        fputs(s_szUsage, stderr);
+        return EXIT_USAGE;
+    }
+    int rc = Check(argv[1]);
+    LocalFree(argv);
+    return rc;
 }

@@ -14,36 +14,58 @@ void CopyWhole(char *pszDest, size_t cbDest, const char *pszSrc)
     pszDest[cch] = '\0';
 }
 
-/* Keys compare as SetupAPI compares them, without letter case; ours are ASCII. */
-static BOOL KeyIs(const char *pszKey, const char *pszName)
+BOOL SpellAnsi(const WCHAR *pszWide, char *pszAnsi, size_t cbAnsi)
 {
-    for (;; ++pszKey, ++pszName) {
-        unsigned char a = (unsigned char)*pszKey;
-        unsigned char b = (unsigned char)*pszName;
-        if (a >= 'a' && a <= 'z')
-            a = (unsigned char)(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z')
-            b = (unsigned char)(b - 'a' + 'A');
-        if (a != b)
-            return FALSE;
-        if (a == '\0')
-            return TRUE;
+    // UTF-8 spells every character and takes neither flag nor default.
+    BOOL fUtf8 = GetACP() == CP_UTF8;
+    DWORD dwFlags = fUtf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char *pszDefault = fUtf8 ? NULL : "?";
+    if (cbAnsi == 0)
+        return FALSE;
+    pszAnsi[0] = '\0';
+    // Measured first: a DBCS code page may need two bytes a character.
+    int cb = WideCharToMultiByte(CP_ACP, dwFlags, pszWide, -1, NULL, 0, pszDefault, NULL);
+    if (cb <= 0 || (size_t)cb > cbAnsi)
+        return FALSE;
+    if (WideCharToMultiByte(CP_ACP, dwFlags, pszWide, -1, pszAnsi, (int)cbAnsi, pszDefault, NULL) != cb) {
+        pszAnsi[0] = '\0';
+        return FALSE;
     }
+    return TRUE;
 }
 
-/* The section being read and the line within it, for the error report. */
-struct SectionReader {
+// The longest value SetupAPI hands out, substitutions included, and its zero.
+#define CCH_INF_STRING (MAX_INF_STRING_LENGTH + 2)
+
+/* What every section reader shares. */
+struct LoadContext {
     HINF hInf;
-    const char *pszSection;
-    UINT nLine; /* 1-based; 0 before the first line */
+    const InfRawFile *pRaw;
     InfLoadError *pError;
+    std::vector<InfNote> *pNotes;
+    ULONGLONG cComponents; /* stored so far, against the cap */
+    ULONGLONG cEntries;
+    /* Sections already read, by name: a section named again is copied, not
+     * read again, so SetupAPI reads each line once however often it is named. */
+    std::map<std::wstring, InfComponent> components;
+    std::map<std::wstring, std::vector<InfComponent>> groups;
+};
+
+/* The section being read and the line within it, for the error report and
+ * for comparing SetupAPI's reading of the line with the library's own. */
+struct SectionReader {
+    const LoadContext *pLoad;
+    const WCHAR *pszSection;     /* as SetupAPI is asked for it */
+    const char *pszDisplay;      /* as reports show it */
+    const InfRawSection *pLines; /* the library's own reading; NULL when absent */
+    UINT nLine;                  /* 1-based; 0 before the first line */
 };
 
 static BOOL Fail(const SectionReader *pReader, InfLoadRule rule, const char *pszItem, UINT nField)
 {
-    InfLoadError *pError = pReader->pError;
+    InfLoadError *pError = pReader->pLoad->pError;
     pError->rule = rule;
-    CopyWhole(pError->szSection, sizeof pError->szSection, pReader->pszSection);
+    CopyWhole(pError->szSection, sizeof pError->szSection, pReader->pszDisplay);
     pError->lineKind = pReader->nLine ? INF_LINE_SECTION : INF_LINE_NONE;
     pError->nLine = pReader->nLine;
     pError->nField = nField;
@@ -51,36 +73,144 @@ static BOOL Fail(const SectionReader *pReader, InfLoadRule rule, const char *psz
     return FALSE;
 }
 
-/* Reads the current line's key into pszKey. A key too long for the buffer is
- * no key the format knows: it comes back as "", still a key. A line with
- * several values and no "=" has no key at all. (One value without "=" is,
- * to SetupAPI, its own key.) */
-static BOOL ReadKey(const SectionReader *pReader, INFCONTEXT *pContext, char *pszKey, DWORD cbKey)
+static const InfRawLine *CurrentLine(const SectionReader *pReader)
 {
-    DWORD cbNeeded = 0;
-    if (!SetupGetStringFieldA(pContext, 0, NULL, 0, &cbNeeded))
-        return Fail(pReader, INF_RULE_NO_KEY, NULL, 0);
-    if (cbNeeded == 0 || cbNeeded > cbKey) {
-        pszKey[0] = '\0';
-        return TRUE;
+    return &pReader->pLines->lines[pReader->nLine - 1];
+}
+
+/* The line as SetupAPI holds it must be the line as the library read it:
+ * the same number of values (ReadKey checks the key). */
+static int CheckLine(const SectionReader *pReader, INFCONTEXT *pContext)
+{
+    if (!pReader->pLines || pReader->nLine > pReader->pLines->lines.size()) {
+        Fail(pReader, INF_RULE_MISREAD, NULL, 0);
+        return -1;
     }
-    if (!SetupGetStringFieldA(pContext, 0, pszKey, cbKey, NULL))
-        return Fail(pReader, INF_RULE_UNREADABLE, NULL, 0);
+    const InfRawLine *pLine = CurrentLine(pReader);
+    if (SetupGetFieldCount(pContext) != (pLine->fKey ? pLine->cFields - 1 : pLine->cFields)) {
+        Fail(pReader, INF_RULE_MISREAD, NULL, 0);
+        return -1;
+    }
+    return 1;
+}
+
+/* SetupAPI ran out of lines: the library must have read as many. */
+static int EndOfLines(const SectionReader *pReader)
+{
+    size_t cLines = pReader->pLines ? pReader->pLines->lines.size() : 0;
+    if (pReader->nLine != cLines) {
+        Fail(pReader, INF_RULE_MISREAD, NULL, 0);
+        return -1;
+    }
+    return 0;
+}
+
+/* A walk over every line of the section, counting them for the report:
+ * 1 at a line, 0 past the last, -1 when the readings differ. Each walk
+ * looks the section up once: under Wine every lookup passes over all
+ * sections. */
+static int FirstLine(SectionReader *pReader, INFCONTEXT *pContext)
+{
+    pReader->nLine = 0;
+    if (!SetupFindFirstLineW(pReader->pLoad->hInf, pReader->pszSection, NULL, pContext))
+        return EndOfLines(pReader);
+    pReader->nLine = 1;
+    return CheckLine(pReader, pContext);
+}
+
+static int NextLine(SectionReader *pReader, INFCONTEXT *pContext)
+{
+    if (!SetupFindNextLine(pContext, pContext))
+        return EndOfLines(pReader);
+    pReader->nLine++;
+    return CheckLine(pReader, pContext);
+}
+
+/* A field as written, when it holds no substitution, must be what SetupAPI
+ * hands out. */
+static BOOL AgreesWithLines(const SectionReader *pReader, size_t iField, const WCHAR *pszValue)
+{
+    std::wstring written = InfLineField(pReader->pLoad->pRaw, CurrentLine(pReader), iField);
+    return written.find(L'%') != std::wstring::npos || written == pszValue;
+}
+
+/* Reads the current line's key into pszKey, wide. A key too long for the
+ * buffer is no key the format knows: it comes back as "", still a key. A
+ * line with several values and no "=" has no key at all. (One value without
+ * "=" is, to SetupAPI, its own key.) pszAnsi gets its spelling for reports.
+ * SetupAPI must see a key where the library read one, and the same key. */
+static BOOL ReadKey(const SectionReader *pReader, INFCONTEXT *pContext, WCHAR *pszKey, DWORD cchKey, char *pszAnsi,
+                    size_t cbAnsi)
+{
+    const InfRawLine *pLine = CurrentLine(pReader);
+    BOOL fWrittenKey = pLine->fKey || pLine->cFields == 1;
+    pszKey[0] = L'\0';
+    pszAnsi[0] = '\0';
+    if (!SetupGetStringFieldW(pContext, 0, pszKey, cchKey, NULL)) {
+        BOOL fTooLong = GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+        pszKey[0] = L'\0';
+        if (fTooLong != fWrittenKey)
+            return Fail(pReader, INF_RULE_MISREAD, NULL, 0);
+        return fTooLong || Fail(pReader, INF_RULE_NO_KEY, NULL, 0);
+    }
+    if (!fWrittenKey || !AgreesWithLines(pReader, 0, pszKey))
+        return Fail(pReader, INF_RULE_MISREAD, NULL, 0);
+    SpellAnsi(pszKey, pszAnsi, cbAnsi);
     return TRUE;
 }
 
-/* Reads field nField whole into pszValue: the size SetupAPI needs is
- * measured first, so a value over the buffer is refused, never cut. */
-static BOOL ReadValue(const SectionReader *pReader, INFCONTEXT *pContext, DWORD nField, char *pszValue,
-                      DWORD cbValue, const char *pszKey)
+/* A line of a section that takes one key only: any other makes the file not
+ * loadable, so a misspelt line cannot silently drop an item. */
+static BOOL ReadOnlyKey(const SectionReader *pReader, INFCONTEXT *pContext, const WCHAR *pszWanted, char *pszAnsi,
+                        size_t cbAnsi)
 {
-    DWORD cbNeeded = 0;
-    if (!SetupGetStringFieldA(pContext, nField, NULL, 0, &cbNeeded) || cbNeeded == 0)
-        return Fail(pReader, INF_RULE_UNREADABLE, pszKey, nField);
-    if (cbNeeded > cbValue)
+    WCHAR szKey[INF_CB_SECTION];
+    if (!ReadKey(pReader, pContext, szKey, INF_CB_SECTION, pszAnsi, cbAnsi))
+        return FALSE;
+    return InfNamesEqual(szKey, pszWanted) || Fail(pReader, INF_RULE_UNKNOWN_KEY, pszAnsi, 0);
+}
+
+/* A value that is no path holding %<number>%: the machine decides what it reads. */
+static void NoteDirectoryId(const SectionReader *pReader, size_t iField, const char *pszKey)
+{
+    std::vector<InfNote> *pNotes = pReader->pLoad->pNotes;
+    if (!pNotes)
+        return;
+    const InfRawFile *pRaw = pReader->pLoad->pRaw;
+    std::wstring id = InfFindDirectoryId(pRaw, InfLineField(pRaw, CurrentLine(pReader), iField));
+    if (id.empty())
+        return;
+    InfNote note;
+    memset(&note, 0, sizeof note);
+    note.kind = INF_NOTE_DIRECTORY_ID;
+    CopyWhole(note.szSection, sizeof note.szSection, pReader->pszDisplay);
+    note.nFileLine = CurrentLine(pReader)->nFileLine;
+    CopyWhole(note.szItem, sizeof note.szItem, pszKey);
+    SpellAnsi(id.c_str(), note.szText, sizeof note.szText);
+    pNotes->push_back(note);
+}
+
+/* Reads field nField whole into pszValue in the code page's own spelling:
+ * a value over either buffer is refused, never cut. pWide, when given, gets
+ * the value as SetupAPI holds it. */
+static BOOL ReadValue(const SectionReader *pReader, INFCONTEXT *pContext, DWORD nField, char *pszValue,
+                      DWORD cbValue, const char *pszKey, BOOL fPath, std::wstring *pWide = NULL)
+{
+    WCHAR szWide[CCH_INF_STRING];
+    pszValue[0] = '\0';
+    if (!SetupGetStringFieldW(pContext, nField, szWide, CCH_INF_STRING, NULL))
+        return Fail(pReader, GetLastError() == ERROR_INSUFFICIENT_BUFFER ? INF_RULE_TOO_LONG : INF_RULE_UNREADABLE,
+                    pszKey, nField);
+    const InfRawLine *pLine = CurrentLine(pReader);
+    size_t iField = pLine->fKey ? nField : nField - 1;
+    if (!AgreesWithLines(pReader, iField, szWide))
+        return Fail(pReader, INF_RULE_MISREAD, pszKey, nField);
+    if (!fPath)
+        NoteDirectoryId(pReader, iField, pszKey);
+    if (!SpellAnsi(szWide, pszValue, cbValue))
         return Fail(pReader, INF_RULE_TOO_LONG, pszKey, nField);
-    if (!SetupGetStringFieldA(pContext, nField, pszValue, cbValue, NULL))
-        return Fail(pReader, INF_RULE_UNREADABLE, pszKey, nField);
+    if (pWide)
+        *pWide = szWide;
     return TRUE;
 }
 
@@ -92,157 +222,298 @@ static BOOL CheckFieldCount(const SectionReader *pReader, INFCONTEXT *pContext, 
 }
 
 /* A line naming a section: one field, a name SetupAPI can hold, and the
- * section must exist (empty is fine). */
-static BOOL ReadSectionName(const SectionReader *pReader, INFCONTEXT *pContext, const char *pszKey,
-                            char *pszName, DWORD cbName)
+ * section must exist (empty is fine). The wide name is the one looked up. */
+static BOOL ReadSectionName(const SectionReader *pReader, INFCONTEXT *pContext, const char *pszKey, char *pszName,
+                            DWORD cbName, std::wstring *pWide)
 {
     if (!CheckFieldCount(pReader, pContext, 1, pszKey) ||
-        !ReadValue(pReader, pContext, 1, pszName, cbName, pszKey))
+        !ReadValue(pReader, pContext, 1, pszName, cbName, pszKey, FALSE, pWide))
         return FALSE;
-    if (SetupGetLineCountA(pReader->hInf, pszName) < 0)
+    if (pWide->size() >= INF_CB_SECTION)
+        return Fail(pReader, INF_RULE_TOO_LONG, pszKey, 1);
+    // The library's own reading says which sections exist; the walk of the
+    // section then checks that SetupAPI holds the same lines.
+    if (!InfFindLines(pReader->pLoad->pRaw, pWide->c_str()))
         return Fail(pReader, INF_RULE_MISSING_SECTION, pszName, 0);
     return TRUE;
 }
 
-/* A walk over every line of the section, counting them for the report. */
-static BOOL FirstLine(SectionReader *pReader, INFCONTEXT *pContext)
+static SectionReader Reader(const LoadContext *pLoad, const WCHAR *pszSection, const char *pszDisplay)
 {
-    pReader->nLine = 0;
-    if (!SetupFindFirstLineA(pReader->hInf, pReader->pszSection, NULL, pContext))
-        return FALSE;
-    pReader->nLine = 1;
-    return TRUE;
+    return SectionReader{pLoad, pszSection, pszDisplay, InfFindLines(pLoad->pRaw, pszSection), 0};
 }
 
-static BOOL NextLine(SectionReader *pReader, INFCONTEXT *pContext)
+static ULONGLONG AddCapped(ULONGLONG a, ULONGLONG b)
 {
-    if (!SetupFindNextLine(pContext, pContext))
+    return a > ~0ULL - b ? ~0ULL : a + b;
+}
+
+struct SectionTally {
+    ULONGLONG cComponents;
+    ULONGLONG cEntries;
+};
+
+typedef std::map<std::wstring, SectionTally> TallyMemo;
+
+/* The key of the current line is one of the names given. */
+static BOOL LineKeyIsOneOf(INFCONTEXT *pContext, const WCHAR *const *ppszNames, size_t cNames)
+{
+    WCHAR szKey[INF_CB_SECTION];
+    if (!SetupGetStringFieldW(pContext, 0, szKey, INF_CB_SECTION, NULL))
         return FALSE;
-    pReader->nLine++;
-    return TRUE;
+    for (size_t i = 0; i < cNames; ++i)
+        if (InfNamesEqual(szKey, ppszNames[i]))
+            return TRUE;
+    return FALSE;
+}
+
+/* How many items the file makes, each mention counted, for the report on a
+ * file over the cap: each section is read once, however often it is named,
+ * so a file that multiplies its sections is counted in the time its text
+ * takes. */
+static SectionTally TallySection(HINF hInf, const std::wstring &section, BOOL fGroup, TallyMemo *pComponents,
+                                 TallyMemo *pGroups)
+{
+    static const WCHAR *const s_rgszEntries[] = {L"Control", L"Library", L"File"};
+    static const WCHAR *const s_rgszComponent[] = {L"Component"};
+    TallyMemo *pMemo = fGroup ? pGroups : pComponents;
+    auto found = pMemo->find(section);
+    if (found != pMemo->end())
+        return found->second;
+
+    SectionTally tally = {0, 0};
+    INFCONTEXT context;
+    for (BOOL fLine = SetupFindFirstLineW(hInf, section.c_str(), NULL, &context); fLine;
+         fLine = SetupFindNextLine(&context, &context)) {
+        if (!fGroup) {
+            if (LineKeyIsOneOf(&context, s_rgszEntries, 3))
+                tally.cEntries = AddCapped(tally.cEntries, 1);
+            continue;
+        }
+        WCHAR szName[INF_CB_SECTION];
+        if (!LineKeyIsOneOf(&context, s_rgszComponent, 1) ||
+            !SetupGetStringFieldW(&context, 1, szName, INF_CB_SECTION, NULL))
+            continue;
+        SectionTally component = TallySection(hInf, szName, FALSE, pComponents, pGroups);
+        tally.cComponents = AddCapped(tally.cComponents, 1);
+        tally.cEntries = AddCapped(tally.cEntries, component.cEntries);
+    }
+    (*pMemo)[section] = tally;
+    return tally;
+}
+
+/* The file makes more than the model holds: the report gives its count. */
+static BOOL OverCap(const LoadContext *pLoad, InfLoadRule rule)
+{
+    static const WCHAR *const s_rgszGroup[] = {L"Group"};
+    TallyMemo components, groups;
+    SectionTally total = {0, 0};
+    INFCONTEXT context;
+    for (BOOL fLine = SetupFindFirstLineW(pLoad->hInf, L"Groups", NULL, &context); fLine;
+         fLine = SetupFindNextLine(&context, &context)) {
+        WCHAR szName[INF_CB_SECTION];
+        if (!LineKeyIsOneOf(&context, s_rgszGroup, 1) ||
+            !SetupGetStringFieldW(&context, 1, szName, INF_CB_SECTION, NULL))
+            continue;
+        SectionTally group = TallySection(pLoad->hInf, szName, TRUE, &components, &groups);
+        total.cComponents = AddCapped(total.cComponents, group.cComponents);
+        total.cEntries = AddCapped(total.cEntries, group.cEntries);
+    }
+    InfLoadError *pError = pLoad->pError;
+    memset(pError, 0, sizeof *pError);
+    pError->rule = rule;
+    if (rule == INF_RULE_TOO_MANY_COMPONENTS) {
+        pError->nCount = total.cComponents > pLoad->cComponents ? total.cComponents : pLoad->cComponents;
+        pError->nLimit = INF_MAX_COMPONENTS;
+    } else {
+        pError->nCount = total.cEntries > pLoad->cEntries ? total.cEntries : pLoad->cEntries;
+        pError->nLimit = INF_MAX_ENTRIES;
+    }
+    CopyWhole(pError->szSection, sizeof pError->szSection, "Groups");
+    return FALSE;
+}
+
+/* Counted as they are stored, so no more than the cap is ever held. */
+static BOOL CountComponents(LoadContext *pLoad, size_t cComponents)
+{
+    pLoad->cComponents += cComponents;
+    return pLoad->cComponents <= INF_MAX_COMPONENTS || OverCap(pLoad, INF_RULE_TOO_MANY_COMPONENTS);
+}
+
+static BOOL CountEntries(LoadContext *pLoad, size_t cEntries)
+{
+    pLoad->cEntries += cEntries;
+    return pLoad->cEntries <= INF_MAX_ENTRIES || OverCap(pLoad, INF_RULE_TOO_MANY_ENTRIES);
+}
+
+static size_t EntriesOf(const InfComponent &component)
+{
+    return component.controls.size() + component.libraries.size() + component.files.size();
 }
 
 /* Key, Name and Description: at most once each, one field. */
 struct TextItem {
-    const char *pszKey;
+    const WCHAR *pszKey;
     char *pszValue;
     DWORD cbValue;
     BOOL fSeen;
 };
 
-static BOOL LoadComponent(HINF hInf, InfComponent *pComponent, InfLoadError *pError)
+static BOOL LoadComponent(LoadContext *pLoad, InfComponent *pComponent, const std::wstring &section)
 {
-    SectionReader reader = {hInf, pComponent->szSection, 0, pError};
+    SectionReader reader = Reader(pLoad, section.c_str(), pComponent->szSection);
     INFCONTEXT context;
-    char szKey[INF_CB_SECTION];
+    WCHAR szKey[INF_CB_SECTION];
+    char szAnsiKey[INF_CB_SECTION];
     TextItem texts[] = {
-        {"Key", pComponent->szKey, sizeof pComponent->szKey, FALSE},
-        {"Name", pComponent->szName, sizeof pComponent->szName, FALSE},
-        {"Description", pComponent->szDescription, sizeof pComponent->szDescription, FALSE},
+        {L"Key", pComponent->szKey, sizeof pComponent->szKey, FALSE},
+        {L"Name", pComponent->szName, sizeof pComponent->szName, FALSE},
+        {L"Description", pComponent->szDescription, sizeof pComponent->szDescription, FALSE},
     };
 
-    for (BOOL fLine = FirstLine(&reader, &context); fLine; fLine = NextLine(&reader, &context)) {
-        if (!ReadKey(&reader, &context, szKey, sizeof szKey))
+    int rc;
+    for (rc = FirstLine(&reader, &context); rc > 0; rc = NextLine(&reader, &context)) {
+        if (!ReadKey(&reader, &context, szKey, INF_CB_SECTION, szAnsiKey, sizeof szAnsiKey))
             return FALSE;
         TextItem *pText = NULL;
         for (TextItem &text : texts)
-            if (KeyIs(szKey, text.pszKey))
+            if (InfNamesEqual(szKey, text.pszKey))
                 pText = &text;
 
         if (pText) {
             if (pText->fSeen)
-                return Fail(&reader, INF_RULE_DUPLICATE_KEY, szKey, 0);
-            if (!CheckFieldCount(&reader, &context, 1, szKey) ||
-                !ReadValue(&reader, &context, 1, pText->pszValue, pText->cbValue, szKey))
+                return Fail(&reader, INF_RULE_DUPLICATE_KEY, szAnsiKey, 0);
+            if (!CheckFieldCount(&reader, &context, 1, szAnsiKey) ||
+                !ReadValue(&reader, &context, 1, pText->pszValue, pText->cbValue, szAnsiKey, FALSE))
                 return FALSE;
             pText->fSeen = TRUE;
-        } else if (KeyIs(szKey, "Control") || KeyIs(szKey, "Library")) {
+        } else if (InfNamesEqual(szKey, L"Control") || InfNamesEqual(szKey, L"Library")) {
             InfPathEntry entry;
-            if (!CheckFieldCount(&reader, &context, 1, szKey) ||
-                !ReadValue(&reader, &context, 1, entry.szPath, sizeof entry.szPath, szKey))
+            if (!CountEntries(pLoad, 1) || !CheckFieldCount(&reader, &context, 1, szAnsiKey) ||
+                !ReadValue(&reader, &context, 1, entry.szPath, sizeof entry.szPath, szAnsiKey, TRUE))
                 return FALSE;
-            (KeyIs(szKey, "Control") ? pComponent->controls : pComponent->libraries).push_back(entry);
-        } else if (KeyIs(szKey, "File")) {
+            (InfNamesEqual(szKey, L"Control") ? pComponent->controls : pComponent->libraries).push_back(entry);
+        } else if (InfNamesEqual(szKey, L"File")) {
             InfFileEntry entry;
-            if (!CheckFieldCount(&reader, &context, 2, szKey) ||
-                !ReadValue(&reader, &context, 1, entry.szDirectory, sizeof entry.szDirectory, szKey) ||
-                !ReadValue(&reader, &context, 2, entry.szName, sizeof entry.szName, szKey))
+            if (!CountEntries(pLoad, 1) || !CheckFieldCount(&reader, &context, 2, szAnsiKey) ||
+                !ReadValue(&reader, &context, 1, entry.szDirectory, sizeof entry.szDirectory, szAnsiKey, TRUE) ||
+                !ReadValue(&reader, &context, 2, entry.szName, sizeof entry.szName, szAnsiKey, TRUE))
                 return FALSE;
             pComponent->files.push_back(entry);
         } else {
-            return Fail(&reader, INF_RULE_UNKNOWN_KEY, szKey, 0);
+            return Fail(&reader, INF_RULE_UNKNOWN_KEY, szAnsiKey, 0);
         }
     }
-    return TRUE;
+    return rc == 0;
 }
 
-static BOOL LoadGroup(HINF hInf, InfGroup *pGroup, InfLoadError *pError)
+static BOOL LoadGroup(LoadContext *pLoad, InfGroup *pGroup, const std::wstring &section)
 {
-    SectionReader reader = {hInf, pGroup->szSection, 0, pError};
+    SectionReader reader = Reader(pLoad, section.c_str(), pGroup->szSection);
     INFCONTEXT context;
-    char szKey[INF_CB_SECTION];
+    char szAnsiKey[INF_CB_SECTION];
 
-    for (BOOL fLine = FirstLine(&reader, &context); fLine; fLine = NextLine(&reader, &context)) {
-        if (!ReadKey(&reader, &context, szKey, sizeof szKey))
+    int rc;
+    for (rc = FirstLine(&reader, &context); rc > 0; rc = NextLine(&reader, &context)) {
+        if (!ReadOnlyKey(&reader, &context, L"Component", szAnsiKey, sizeof szAnsiKey) || !CountComponents(pLoad, 1))
             return FALSE;
-        if (!KeyIs(szKey, "Component"))
-            return Fail(&reader, INF_RULE_UNKNOWN_KEY, szKey, 0);
         // Every mention is an item of its own, with its own mark.
         pGroup->components.push_back(InfComponent{});
         InfComponent *pComponent = &pGroup->components.back();
-        if (!ReadSectionName(&reader, &context, szKey, pComponent->szSection, sizeof pComponent->szSection) ||
-            !LoadComponent(hInf, pComponent, pError))
+        std::wstring name;
+        if (!ReadSectionName(&reader, &context, szAnsiKey, pComponent->szSection, sizeof pComponent->szSection,
+                             &name))
             return FALSE;
+        auto read = pLoad->components.find(name);
+        if (read != pLoad->components.end()) {
+            if (!CountEntries(pLoad, EntriesOf(read->second)))
+                return FALSE;
+            *pComponent = read->second;
+            continue;
+        }
+        if (!LoadComponent(pLoad, pComponent, name))
+            return FALSE;
+        pLoad->components.emplace(name, *pComponent);
     }
-    return TRUE;
+    return rc == 0;
 }
 
-/* [Groups] takes Group lines only: a misspelt one must not drop a group. */
-static BOOL LoadGroups(HINF hInf, InfModel *pModel, InfLoadError *pError)
+/* [Groups] takes Group lines only. */
+static BOOL LoadGroups(LoadContext *pLoad, InfModel *pModel)
 {
-    SectionReader reader = {hInf, "Groups", 0, pError};
+    SectionReader reader = Reader(pLoad, L"Groups", "Groups");
     INFCONTEXT context;
-    char szKey[INF_CB_SECTION];
+    char szAnsiKey[INF_CB_SECTION];
 
-    for (BOOL fLine = FirstLine(&reader, &context); fLine; fLine = NextLine(&reader, &context)) {
-        if (!ReadKey(&reader, &context, szKey, sizeof szKey))
+    int rc;
+    for (rc = FirstLine(&reader, &context); rc > 0; rc = NextLine(&reader, &context)) {
+        if (!ReadOnlyKey(&reader, &context, L"Group", szAnsiKey, sizeof szAnsiKey))
             return FALSE;
-        if (!KeyIs(szKey, "Group"))
-            return Fail(&reader, INF_RULE_UNKNOWN_KEY, szKey, 0);
         pModel->groups.push_back(InfGroup{});
         InfGroup *pGroup = &pModel->groups.back();
-        if (!ReadSectionName(&reader, &context, szKey, pGroup->szSection, sizeof pGroup->szSection) ||
-            !LoadGroup(hInf, pGroup, pError))
+        std::wstring name;
+        if (!ReadSectionName(&reader, &context, szAnsiKey, pGroup->szSection, sizeof pGroup->szSection, &name))
             return FALSE;
+        auto read = pLoad->groups.find(name);
+        if (read != pLoad->groups.end()) {
+            size_t cEntries = 0;
+            for (const InfComponent &component : read->second)
+                cEntries += EntriesOf(component);
+            if (!CountComponents(pLoad, read->second.size()) || !CountEntries(pLoad, cEntries))
+                return FALSE;
+            pGroup->components = read->second;
+            continue;
+        }
+        if (!LoadGroup(pLoad, pGroup, name))
+            return FALSE;
+        pLoad->groups.emplace(name, pGroup->components);
     }
-    return TRUE;
+    return rc == 0;
 }
 
 /* [Setup] takes ProductKey exactly once and nothing else. */
-static BOOL LoadSetup(HINF hInf, InfModel *pModel, InfLoadError *pError)
+static BOOL LoadSetup(const LoadContext *pLoad, InfModel *pModel)
 {
-    SectionReader reader = {hInf, "Setup", 0, pError};
+    SectionReader reader = Reader(pLoad, L"Setup", "Setup");
     INFCONTEXT context;
-    char szKey[INF_CB_SECTION];
+    char szAnsiKey[INF_CB_SECTION];
     BOOL fFound = FALSE;
 
-    for (BOOL fLine = FirstLine(&reader, &context); fLine; fLine = NextLine(&reader, &context)) {
-        if (!ReadKey(&reader, &context, szKey, sizeof szKey))
+    int rc;
+    for (rc = FirstLine(&reader, &context); rc > 0; rc = NextLine(&reader, &context)) {
+        if (!ReadOnlyKey(&reader, &context, L"ProductKey", szAnsiKey, sizeof szAnsiKey))
             return FALSE;
-        if (!KeyIs(szKey, "ProductKey"))
-            return Fail(&reader, INF_RULE_UNKNOWN_KEY, szKey, 0);
         if (fFound)
-            return Fail(&reader, INF_RULE_DUPLICATE_KEY, szKey, 0);
-        if (!CheckFieldCount(&reader, &context, 1, szKey) ||
-            !ReadValue(&reader, &context, 1, pModel->szProductKey, sizeof pModel->szProductKey, szKey))
+            return Fail(&reader, INF_RULE_DUPLICATE_KEY, szAnsiKey, 0);
+        if (!CheckFieldCount(&reader, &context, 1, szAnsiKey) ||
+            !ReadValue(&reader, &context, 1, pModel->szProductKey, sizeof pModel->szProductKey, szAnsiKey, FALSE))
             return FALSE;
         fFound = TRUE;
     }
+    if (rc < 0)
+        return FALSE;
     if (!fFound) {
         reader.nLine = 0;
         return Fail(&reader, INF_RULE_NO_PRODUCT_KEY, "ProductKey", 0);
     }
     return TRUE;
+}
+
+/* Sections such as [Strings.0409]: Windows substitutes from them before
+ * [Strings], Wine never does. */
+static void NoteLocaleStrings(const InfRawFile *pRaw, std::vector<InfNote> *pNotes)
+{
+    static const WCHAR s_szPrefix[] = L"STRINGS.";
+    const size_t cchPrefix = sizeof s_szPrefix / sizeof s_szPrefix[0] - 1;
+    for (const auto &named : pRaw->index) {
+        if (named.first.compare(0, cchPrefix, s_szPrefix) != 0)
+            continue;
+        InfNote note;
+        memset(&note, 0, sizeof note);
+        note.kind = INF_NOTE_LOCALE_STRINGS;
+        SpellAnsi(pRaw->sections[named.second].name.c_str(), note.szSection, sizeof note.szSection);
+        pNotes->push_back(note);
+    }
 }
 
 void InfClearModel(InfModel *pModel)
@@ -251,10 +522,22 @@ void InfClearModel(InfModel *pModel)
     std::vector<InfGroup>().swap(pModel->groups);
 }
 
-BOOL InfLoadModel(const char *pszPath, InfModel *pModel, InfLoadError *pError)
+BOOL InfLoadModel(const char *pszPath, InfModel *pModel, InfLoadError *pError, std::vector<InfNote> *pNotes)
+{
+    std::wstring path;
+    if (pszPath) {
+        int cch = MultiByteToWideChar(CP_ACP, 0, pszPath, -1, NULL, 0);
+        path.assign(cch > 0 ? cch : 1, L'\0');
+        if (cch > 0)
+            MultiByteToWideChar(CP_ACP, 0, pszPath, -1, &path[0], cch);
+    }
+    return InfLoadModelW(pszPath ? path.c_str() : NULL, pModel, pError, pNotes);
+}
+
+BOOL InfLoadModelW(const WCHAR *pszPath, InfModel *pModel, InfLoadError *pError, std::vector<InfNote> *pNotes)
 {
     InfLoadError scratch;
-    char szFullPath[MAX_PATH];
+    WCHAR szFullPath[MAX_PATH];
     UINT nErrorLine = 0;
     BOOL fLoaded = FALSE;
 
@@ -262,6 +545,8 @@ BOOL InfLoadModel(const char *pszPath, InfModel *pModel, InfLoadError *pError)
         pError = &scratch;
     memset(pError, 0, sizeof *pError);
     InfClearModel(pModel);
+    if (pNotes)
+        pNotes->clear();
 
     if (!pszPath) {
         pError->rule = INF_RULE_BAD_PATH;
@@ -269,42 +554,61 @@ BOOL InfLoadModel(const char *pszPath, InfModel *pModel, InfLoadError *pError)
         return FALSE;
     }
     // A bare file name would make SetupAPI look in the system's INF folder.
-    DWORD cch = GetFullPathNameA(pszPath, sizeof szFullPath, szFullPath, NULL);
-    if (cch == 0 || cch >= sizeof szFullPath) {
+    DWORD cch = GetFullPathNameW(pszPath, MAX_PATH, szFullPath, NULL);
+    if (cch == 0 || cch >= MAX_PATH) {
         pError->rule = INF_RULE_BAD_PATH;
         pError->dwError = cch ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
         return FALSE;
     }
-    if (GetFileAttributesA(szFullPath) == INVALID_FILE_ATTRIBUTES) {
+    // Held open against writers, so SetupAPI and the library read one text.
+    HANDLE hFile = CreateFileW(szFullPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               NULL);
+    if (hFile == INVALID_HANDLE_VALUE) {
         DWORD dwError = GetLastError();
-        if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND) {
-            pError->rule = INF_RULE_FILE_MISSING;
-            pError->dwError = dwError;
-            return FALSE;
-        }
-    }
-
-    HINF hInf = SetupOpenInfFileA(szFullPath, NULL, INF_STYLE_WIN4, &nErrorLine);
-    if (hInf == INVALID_HANDLE_VALUE) {
-        pError->rule = INF_RULE_OPEN_FAILED;
-        pError->dwError = GetLastError();
-        pError->lineKind = nErrorLine ? INF_LINE_FILE : INF_LINE_NONE;
-        pError->nLine = nErrorLine;
+        BOOL fMissing = dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
+        pError->rule = fMissing ? INF_RULE_FILE_MISSING : INF_RULE_OPEN_FAILED;
+        pError->dwError = dwError;
         return FALSE;
     }
 
+    // The library's own reading comes first: SetupAPI under Wine is slow on
+    // a file of very many sections before anything of it is read.
+    HINF hInf = INVALID_HANDLE_VALUE;
     try {
-        fLoaded = LoadSetup(hInf, pModel, pError) && LoadGroups(hInf, pModel, pError);
+        InfRawFile raw;
+        if (InfReadLines(hFile, &raw, pError)) {
+            hInf = SetupOpenInfFileW(szFullPath, NULL, INF_STYLE_WIN4, &nErrorLine);
+            if (hInf == INVALID_HANDLE_VALUE) {
+                pError->rule = INF_RULE_OPEN_FAILED;
+                pError->dwError = GetLastError();
+                pError->lineKind = nErrorLine ? INF_LINE_FILE : INF_LINE_NONE;
+                pError->nLine = nErrorLine;
+            } else if (raw.nSyntaxLine) {
+                pError->rule = INF_RULE_MISREAD;
+                pError->lineKind = INF_LINE_FILE;
+                pError->nLine = raw.nSyntaxLine;
+            } else {
+                LoadContext load = {hInf, &raw, pError, pNotes, 0, 0, {}, {}};
+                fLoaded = LoadSetup(&load, pModel) && LoadGroups(&load, pModel);
+                if (fLoaded && pNotes)
+                    NoteLocaleStrings(&raw, pNotes);
+            }
+        }
     } catch (const std::bad_alloc &) {
         memset(pError, 0, sizeof *pError);
         pError->rule = INF_RULE_NO_MEMORY;
         pError->dwError = ERROR_NOT_ENOUGH_MEMORY;
         fLoaded = FALSE;
     }
-    SetupCloseInfFile(hInf);
+    if (hInf != INVALID_HANDLE_VALUE)
+        SetupCloseInfFile(hInf);
+    CloseHandle(hFile);
 
-    if (!fLoaded)
+    if (!fLoaded) {
         InfClearModel(pModel);
+        if (pNotes)
+            pNotes->clear();
+    }
     return fLoaded;
 }
 
@@ -337,6 +641,24 @@ const char *InfLoadRuleText(InfLoadRule rule)
         return "SetupAPI cannot read the value";
     case INF_RULE_NO_MEMORY:
         return "out of memory";
+    case INF_RULE_READ_FAILED:
+        return "the file cannot be read";
+    case INF_RULE_FIELD_CUT:
+        return "field the parser would cut";
+    case INF_RULE_LINE_CUT:
+        return "line the parser may cut";
+    case INF_RULE_MISREAD:
+        return "SetupAPI reads the line otherwise";
+    case INF_RULE_TOO_MANY_COMPONENTS:
+        return "more components than the model holds";
+    case INF_RULE_TOO_MANY_ENTRIES:
+        return "more entries than the model holds";
+    case INF_RULE_TOO_MANY_SECTIONS:
+        return "more sections than the library reads";
+    case INF_RULE_TOO_MANY_LOOKUPS:
+        return "more string look-ups than allowed";
+    case INF_RULE_COUNT:
+        break;
     }
     return "unknown rule";
 }

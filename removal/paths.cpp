@@ -34,6 +34,8 @@ const char *DescribeVerdict(ENTRY_VERDICT verdict)
         return "holds a character the code page cannot spell";
     case ENTRY_SHARED_FOLDER:
         return "a folder the system shares";
+    case ENTRY_TOOL_TOO_LONG:
+        return "the registration tool's path too long";
     case ENTRY_VERDICT_COUNT:
         break;
     }
@@ -289,14 +291,17 @@ ENTRY_VERDICT ResolveFolder(const char *pszDir, char pszOut[MAX_PATH])
 
 // The protected libraries stay in the system directory whatever route an
 // entry takes there ("WINDIR" with "system32\msvcrt.dll", an installation
-// directory inside the system directory).
+// directory inside the system directory), and under WOW64 in the native
+// system folder too, which "Sysnative" below the Windows directory reaches.
 static ENTRY_VERDICT CheckProtectedInSystemDir(const char *pszPath)
 {
     char szSystem[CB_FILE_PATH];
     char szSystemResolved[MAX_PATH];
     char szParent[MAX_PATH];
     char szParentResolved[MAX_PATH];
+    char szNative[CB_FILE_PATH];
     ENTRY_VERDICT verdict;
+    BOOL fWow64 = FALSE;
 
     if (!IsProtectedLibrary(pszPath))
         return ENTRY_ACT;
@@ -312,6 +317,17 @@ static ENTRY_VERDICT CheckProtectedInSystemDir(const char *pszPath)
         return ENTRY_ACT;
     cut[cut == szParent + 2 ? 1 : 0] = '\0'; // keep the root's backslash: "C:\"
     if ((verdict = ResolveFolder(szParent, szParentResolved)) != ENTRY_ACT)
+        return verdict;
+    if (IsSameFolderText(szParentResolved, szSystemResolved))
+        return ENTRY_PROTECTED;
+    // Not known to be outside WOW64: the native folder is compared as well.
+    if (IsWow64Process(GetCurrentProcess(), &fWow64) && !fWow64)
+        return ENTRY_ACT;
+    if ((verdict = ReadSystemFolder(FALSE, szSystem)) != ENTRY_ACT)
+        return verdict;
+    if (!JoinStrings(szNative, sizeof szNative, szSystem, "\\Sysnative", NULL))
+        return ENTRY_TOO_LONG;
+    if ((verdict = ResolveFolder(szNative, szSystemResolved)) != ENTRY_ACT)
         return verdict;
     return IsSameFolderText(szParentResolved, szSystemResolved) ? ENTRY_PROTECTED : ENTRY_ACT;
 }
@@ -377,7 +393,7 @@ ENTRY_VERDICT FormUnregisterCommand(const char *pszStartDir, const char *pszFull
 {
     pszCommandLine[0] = '\0';
     if (!JoinStrings(pszToolPath, CB_TOOL_PATH, pszStartDir, "\\regsvr32.exe", NULL))
-        return ENTRY_TOO_LONG;
+        return ENTRY_TOOL_TOO_LONG;
     if (BreaksQuoting(pszToolPath) || BreaksQuoting(pszFullPath))
         return ENTRY_QUOTE;
     // Quoted, a blank in either directory no longer splits the path.

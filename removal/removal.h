@@ -53,6 +53,7 @@ typedef enum {
     ENTRY_SYSTEM_FOLDER,  /* sweep: the Windows or system directory, or a folder holding one */
     ENTRY_UNSPELLABLE,    /* holds "?" or "*": a character the code page cannot spell, or a wildcard */
     ENTRY_SHARED_FOLDER,  /* sweep: at or below the Windows directory, or a shell folder or one holding one */
+    ENTRY_TOOL_TOO_LONG,  /* the registration tool's path does not fit its buffer */
     ENTRY_VERDICT_COUNT   /* not a verdict: how many there are */
 } ENTRY_VERDICT;
 

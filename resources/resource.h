@@ -1,4 +1,7 @@
-/* resources: the numbers of the program's one dialog template and its controls. */
+/* resources: the numbers of the program's one dialog template and its
+ * controls. Beside them in this folder: the manifests and version information
+ * of zlvuninst.exe, zlvcheck.exe and rdsetup.dll (versioninfo.rc, with the
+ * build's one version number from zlvversion.h.in). */
 #ifndef ZLV_RESOURCE_H
 #define ZLV_RESOURCE_H
 

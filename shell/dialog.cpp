@@ -12,6 +12,14 @@ static void InstallationFailure(void)
     ExitProcess((UINT)-1);
 }
 
+// The list must show every component OK removes: one it cannot hold ends
+// the run as setup information that cannot be loaded does.
+static void ListFailure(void)
+{
+    MessageBoxA(g_hMainWnd, "Internal Error please contact the support", "ERROR", MB_OK);
+    ExitProcess((UINT)-1);
+}
+
 void ListInstalledComponents(HWND hDlg)
 {
     char szProductKey[256];
@@ -46,7 +54,9 @@ void ListInstalledComponents(HWND hDlg)
             InfSetComponentMark(INSTALLED_MARK);
 
             JoinStrings(szEntry, sizeof szEntry, szName, " - ", szDescription, NULL);
-            SendDlgItemMessageA(hDlg, IDC_COMPONENT_LIST, LB_ADDSTRING, 0, (LPARAM)szEntry);
+            LRESULT lIndex = SendDlgItemMessageA(hDlg, IDC_COMPONENT_LIST, LB_ADDSTRING, 0, (LPARAM)szEntry);
+            if (lIndex == LB_ERR || lIndex == LB_ERRSPACE)
+                ListFailure();
         }
     }
 }

@@ -170,4 +170,301 @@ TEST_F(CheckerTest, DryRunNamesWhatOkDoesAndChangesNothing)
     EXPECT_TRUE(protectedLibraries.AllThere(&missing)) << "gone or changed: " << missing;
 }
 
+// --- The checker against the program, case by case ---
+
+const char kBoxSetupInfo[] = "Internal Error please contact the support";
+
+std::string Sample()
+{
+    return ReadTextFile(BinDir() + "\\samples\\zlsetup.inf");
+}
+
+// The sample with lines added after the line that holds after.
+std::string SampleWith(const std::string &after, const std::string &lines)
+{
+    std::string s = Sample();
+    size_t at = s.find('\n', s.find(after));
+    return at == std::string::npos ? "" : s.insert(at + 1, lines);
+}
+
+std::string SampleKeyed(const std::string &productKey)
+{
+    std::string s = Sample();
+    size_t at = s.find("\\Software\\%Maker%\\%Product%");
+    return at == std::string::npos ? "" : s.replace(at, 27, productKey);
+}
+
+std::string Replaced(std::string text, const std::string &from, const std::string &to)
+{
+    size_t at = text.find(from);
+    return at == std::string::npos ? "" : text.replace(at, from.size(), to);
+}
+
+std::string Repeated(const std::string &text, size_t n)
+{
+    std::string all;
+    for (size_t i = 0; i < n; ++i)
+        all += text;
+    return all;
+}
+
+std::string Head(const std::string &productKey = "\\Software\\Korvath\\Zelvane 1.0")
+{
+    return "[Version]\r\nSignature = \"$Windows NT$\"\r\n[Setup]\r\nProductKey = \"" + productKey + "\"\r\n";
+}
+
+// What the checker printed after a tag, in order; for "unregister" the
+// command line on the line after it.
+std::vector<std::string> Reported(const std::string &report, const std::string &tag)
+{
+    std::vector<std::string> lines = LinesOf(report), out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].compare(0, tag.size(), tag) == 0 && i + 1 < lines.size())
+            out.push_back(lines[i + 1].substr(lines[i + 1].find_first_not_of(' ')));
+    return out;
+}
+
+// The box the report says the program would show.
+std::string BoxNamed(const std::string &report)
+{
+    size_t at = report.find("it shows \"");
+    if (at == std::string::npos)
+        return "";
+    at += 10;
+    return report.substr(at, report.find("\" and exits", at) - at);
+}
+
+struct AgreeRow {
+    const char *name;
+    std::string inf;              // the start directory's zlsetup.inf; "" the sample
+    DWORD exitCode;               // the checker's
+    std::vector<std::string> says; // in the checker's report
+    size_t startDirLength = 0;    // the start directory made this long; 0: {root}\start
+    bool layOutInf = false;       // the installation laid out from inf itself, else from the sample
+    void (*prepare)(const zlvharness::Installation &) = nullptr;
+};
+
+void DropZlvPath(const zlvharness::Installation &inst)
+{
+    HKEY h;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, (inst.productKey + "\\Installation").c_str(), 0,
+                                           KEY_ALL_ACCESS, &h));
+    RegDeleteValueA(h, "ZLV Path");
+    RegCloseKey(h);
+}
+
+void DropInstallationKey(const zlvharness::Installation &inst)
+{
+    DeleteKeyTree(inst.productKey + "\\Installation");
+}
+
+// "ZLV Path" names the user's profile: a folder the system shares.
+void InstallInProfile(const zlvharness::Installation &inst)
+{
+    char profile[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("USERPROFILE", profile, sizeof profile);
+    ASSERT_TRUE(n > 0 && n < sizeof profile);
+    ASSERT_TRUE(SetStringValue(inst.productKey + "\\Installation", "ZLV Path", profile));
+}
+
+// Runs the checker on the row's file, then the program in the same start
+// directory, and holds that they agree: the checker's exit code 1 is the
+// setup-information box, 3 the box its report names, 0 the dialog, and then
+// OK deletes (and traces) exactly what the dry run named and starts the tool
+// with exactly its command lines.
+void RunAgreeRow(const std::string &root, zlvharness::Installation &inst, const AgreeRow &row)
+{
+    std::string start = root + "\\start";
+    if (row.startDirLength)
+        start = root + "\\" + std::string(row.startDirLength - root.size() - 1, 's');
+    const std::string inf = start + "\\zlsetup.inf";
+    ASSERT_TRUE(MakeDirs(start));
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\zlvsafety_tool.exe").c_str(), (start + "\\regsvr32.exe").c_str(), FALSE));
+    zlvharness::LayoutOptions opt;
+    opt.installDir = root + "\\Zelvane";
+    opt.filesOfSkipped = true;
+    opt.traceFile = true;
+    std::string text = row.inf.empty() ? Sample() : row.inf;
+    ASSERT_FALSE(text.empty());
+    if (!row.layOutInf) {
+        ASSERT_TRUE(WriteTextFile(root + "\\sample.inf", Sample()));
+    }
+    ASSERT_TRUE(WriteTextFile(inf, text));
+    inst = zlvharness::LayOutInstallation(row.layOutInf ? inf : root + "\\sample.inf", opt);
+    ASSERT_TRUE(inst.ok) << inst.problem;
+    if (row.prepare)
+        row.prepare(inst);
+
+    RunResult check = RunProgram(Checker(), Quote(inf), root);
+    ASSERT_TRUE(check.started);
+    EXPECT_EQ(row.exitCode, check.exitCode) << check.out;
+    for (const std::string &said : row.says)
+        EXPECT_NE(std::string::npos, check.out.find(said)) << "not said: " << said << "\n" << check.out;
+    for (char ch : check.out)
+        ASSERT_TRUE((unsigned char)ch >= 0x20 || ch == '\r' || ch == '\n') << "a control character printed raw";
+    EXPECT_EQ(std::string::npos, check.out.find("3758096")) << "an error in decimal";
+
+    zlvharness::Outcome o = zlvharness::RunUninstaller(BinDir() + "\\zlvuninst.exe", start, "", zlvharness::kPressOk);
+    ASSERT_TRUE(o.ended) << o.problem;
+    std::vector<std::string> starts = LinesOf(ReadTextFile(start + "\\regsvr32.log"));
+    switch (check.exitCode) {
+    case 0: {
+        EXPECT_TRUE(o.dialog.seen) << "box: " << o.box.text;
+        EXPECT_EQ(0u, o.exitCode);
+        std::vector<std::string> traced;
+        for (const std::string &l : LinesOf(o.out))
+            if (l.find(":\\") != std::string::npos)
+                traced.push_back(l);
+        EXPECT_EQ(Deletions(check.out), traced);
+        EXPECT_EQ(Reported(check.out, "  unregister  "), starts);
+        break;
+    }
+    case 1:
+        EXPECT_EQ(kBoxSetupInfo, o.box.text);
+        EXPECT_EQ(0xFFFFFFFFu, o.exitCode);
+        EXPECT_TRUE(starts.empty());
+        break;
+    default:
+        EXPECT_EQ(BoxNamed(check.out), o.box.text) << check.out;
+        EXPECT_FALSE(BoxNamed(check.out).empty());
+        EXPECT_EQ(0xFFFFFFFFu, o.exitCode);
+        EXPECT_TRUE(starts.empty());
+    }
+    EXPECT_FALSE(check.exitCode != 0 && o.dialog.seen) << "the dialog showed where the checker said it would not";
+}
+
+class CheckerAgreesTest : public CheckerTest {
+protected:
+    void RunRows(const std::vector<AgreeRow> &rows)
+    {
+        for (const AgreeRow &row : rows) {
+            SCOPED_TRACE(row.name);
+            RunAgreeRow(root, inst, row);
+            zlvharness::RemoveInstallation(inst);
+            inst = zlvharness::Installation();
+            DeleteKeyTree(kProductKey);
+            DeleteKeyTree("Software\\ZelvaneTests\\Checker");
+            WipeFolder(root);
+            root = MakeTestFolder("checker");
+        }
+    }
+};
+
+TEST_F(CheckerAgreesTest, NotLoadableFilesExitWithOne)
+{
+    std::string cut = Repeated("%e%", 167) + "win.ini%e%.zelvane-backup";
+    RunRows({
+        {"a File value the parser cuts to win.ini",
+         SampleWith("File        = \"bin\", \"zlcore.dll\"", "File = \"WINDIR\", \"" + cut + "\"\r\n") +
+             "e = \"\"\r\n",
+         1,
+         {"not loadable: field the parser would cut (File), in [Core.Engine], line 32 of the file, field 2: 526 "
+          "characters as written; SetupAPI's parser cuts a field at 511"}},
+        {"a line of 4096 characters",
+         SampleWith("File        = \"bin\", \"zlcore.dll\"", "File = \"bin\", \"a.txt\" ;" + std::string(4072, 'c') + "\r\n"),
+         1,
+         {"not loadable: line the parser may cut, in [Core.Engine], line 32 of the file: 4096 characters as written"}},
+        {"1000 groups of 1000 components",
+         Head() + "[Groups]\r\n" + Repeated("Group = G\r\n", 1000) + "[G]\r\n" + Repeated("Component = C\r\n", 1000) +
+             "[C]\r\nKey = \"\\Components\\Engine\"\r\n",
+         1,
+         {"not loadable: more components than the model holds, in [Groups]: 1000000, at most 5000"}},
+        {"20001 string look-ups in 100 strings",
+         Sample() + Repeated("s = x\r\n", 98) + "[Other]\r\n" + Repeated("a = %s%\r\n", 19999), 1,
+         {"not loadable: more string look-ups than allowed, in [Strings]: 2000100 (each %name% outside [Strings] "
+          "times the lines of [Strings]), at most 2000000"}},
+        {"no signature", "[Version]\r\nSignature = \"$Zelvane$\"\r\n" + Head().substr(Head().find("[Setup]")), 1,
+         {"not loadable: SetupAPI cannot open the file, error 0xE0000100 (ERROR_WRONG_INF_STYLE)"}},
+        {"an unterminated section name", Head() + "[Groups\r\n", 1,
+         {"SetupAPI cannot open the file, line 5 of the file, error 0xE0000001 (ERROR_BAD_SECTION_NAME_LINE)"}},
+    });
+    RunResult missing = RunProgram(Checker(), Quote(root + "\\absent\\zlsetup.inf"), root);
+    EXPECT_EQ(1u, missing.exitCode);
+    EXPECT_NE(std::string::npos,
+              missing.out.find("not loadable: file not found, error 0x00000003 (ERROR_PATH_NOT_FOUND)"))
+        << missing.out;
+}
+
+TEST_F(CheckerAgreesTest, WhereTheProgramWouldStopExitsWithThree)
+{
+    const char *box = "Can\xB4t find installationinformation.";
+    RunRows({
+        {"a start directory of 244 characters", "", 3,
+         {"the start directory has 244 characters: with \\zlsetup.inf that is over 255", kBoxSetupInfo}, 244},
+        {"no installation key", "", 3,
+         {"the installation is not found under HKEY_LOCAL_MACHINE\\Software\\Korvath\\Zelvane 1.0\\Installation: "
+          "no installation key",
+          box},
+         0, false, DropInstallationKey},
+        {"no \"ZLV Path\"", "", 3, {"Installation: no \"ZLV Path\" value"}, 0, false, DropZlvPath},
+        {"another product's key while this product's tree exists", SampleKeyed("\\Software\\ZelvaneTests\\Checker"), 3,
+         {"warning: the product key names HKEY_LOCAL_MACHINE\\Software\\ZelvaneTests\\Checker, not the product's own",
+          "the product key is another product's while this product's tree exists", box}},
+    });
+}
+
+TEST_F(CheckerAgreesTest, WhereTheProgramRunsExitsWithZero)
+{
+    RunRows({
+        {"the sample", "", 0, {"3 of the components installed"}},
+        // The start directory fits, regsvr32.exe's path does not: the tool's path is too long, not the entry's.
+        {"a start directory of 243 characters", "", 0,
+         {"pass over   bin\\engine.ocx  (the registration tool's path too long)"}, 243},
+        {"the user's profile as the installation directory", "", 0,
+         {"pass over   the removal of empty subdirectories  (a folder the system shares)",
+          "pass over   the removal of the installation directory  (a folder the system shares)"},
+         0, false, InstallInProfile},
+        {"a start directory of 242 characters", "", 0,
+         {"pass over   bin\\engine.ocx  (too long: the command line, tool and file, over 255 characters)"}, 242},
+        {"another tree while this product's is absent", SampleKeyed("\\Software\\ZelvaneTests\\Checker"), 0,
+         {"warning: the product key names HKEY_LOCAL_MACHINE\\Software\\ZelvaneTests\\Checker"}, 0, true},
+        // ESC [8m hides what follows in a terminal, up to ESC [0m.
+        {"control characters in values",
+         Replaced(Replaced(Sample(), "\"Engine\"", "\"Engine\x1B[8m\""), "\"Report viewer\"",
+                  "\"Report\x1B[0m\x07\r\x9B\""),
+         0,
+         {"name \"Engine\\x1B[8m\"", "description \"Report\\x1B[0m\\x07\\x0D\x9B\"", "Engine\\x1B[8m - Calculation"},
+         0, true},
+        {"directory ids and a locale string section",
+         Replaced(Sample(), "\"Report tools\"", "\"Report %10%\"") + "[Strings.0409]\r\nProduct = \"Zelvane 1.0\"\r\n",
+         0,
+         {"warning: [Tools.Report] line 45 of the file, Name: %10% is a directory id that SetupAPI replaces",
+          "warning: [Strings.0409]: Windows takes strings from a locale section"},
+         0, true},
+        {"5000 components of 10 entries, at the cap",
+         Head() + "[Groups]\r\n" + Repeated("Group = G\r\n", 50) + "[G]\r\n" + Repeated("Component = C\r\n", 100) +
+             "[C]\r\nKey = \"\\Components\\C\"\r\nName = \"Many\"\r\n" +
+             "File = \"bin\", \"f0.txt\"\r\nFile = \"bin\", \"f1.txt\"\r\nFile = \"bin\", \"f2.txt\"\r\n"
+             "File = \"bin\", \"f3.txt\"\r\nFile = \"bin\", \"f4.txt\"\r\nFile = \"bin\", \"f5.txt\"\r\n"
+             "File = \"bin\", \"f6.txt\"\r\nFile = \"bin\", \"f7.txt\"\r\nFile = \"bin\", \"f8.txt\"\r\n"
+             "File = \"bin\", \"f9.txt\"\r\n",
+         0, {"5000 of the components installed"}, 0, true},
+    });
+}
+
+// A start directory the code page spells as another folder: the program
+// stops at once (its own rows show that); the checker says so.
+TEST_F(CheckerTest, StartDirectoryTheCodePageCannotSpell)
+{
+    std::wstring dir = L"C:\\zlvtests\\checker\\Setu\x0101p";
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), NULL));
+    std::string text = Sample();
+    HANDLE h = CreateFileW((dir + L"\\zlsetup.inf").c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    DWORD written = 0;
+    WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
+    CloseHandle(h);
+    // Handed on as the current directory: an ANSI command line cannot spell it.
+    WCHAR saved[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(SetCurrentDirectoryW(dir.c_str()));
+    RunResult check = RunProgram(Checker(), "zlsetup.inf", "");
+    SetCurrentDirectoryW(saved);
+    EXPECT_EQ(3u, check.exitCode) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("the start directory holds a character the code page cannot spell "
+                                                "exactly; it shows \"Internal Error please contact the support\""))
+        << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("Setu?p")) << check.out;
+}
+
 } // namespace

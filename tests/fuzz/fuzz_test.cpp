@@ -2,7 +2,10 @@
 // other in this one process. For each: no crash; a file that does not load
 // leaves an empty model; one that loads is walked through every operation,
 // each getter writing into a buffer of exactly its documented size, once with
-// marker bytes past it and once ending at an inaccessible page.
+// marker bytes past it and once ending at an inaccessible page. The loader
+// behind the library loads each one too, and must read every line as
+// SetupAPI does.
+#include "infmodel.h"
 #include "setupinfo.h"
 
 #include "testlib.h"
@@ -50,6 +53,11 @@ struct Guarded {
 struct Stats {
     int tried = 0, loadable = 0, components = 0, entries = 0, faults = 0;
     int atLimit = 0; // values that fill their buffer to the last byte before the terminator
+    // The input holds characters the code page lacks whose best fit is "!" or
+    // "#", and neither of those itself: no value may hold one.
+    bool lookAlikesBarred = false;
+    int lookAlikeInputsLoaded = 0;
+    int misread = 0; // inputs the library's own reading of the lines took otherwise than SetupAPI
 };
 
 // Calls get twice: on a buffer of cb bytes followed by marker bytes, which
@@ -82,6 +90,10 @@ std::string Get(Guarded &g, void (*get)(char *), size_t cb, const char *what, St
     }
     std::string value(buf, end - buf);
     st.atLimit += value.size() == cb - 1;
+    if (st.lookAlikesBarred && value.find_first_of("!#") != std::string::npos) {
+        ++st.faults;
+        ADD_FAILURE() << what << " handed out a best-fit look-alike for input #" << st.tried << ": " << value;
+    }
     if (!memchr(marked.data(), '\0', cb) || value != std::string(marked.data(), strnlen(marked.data(), cb))) {
         ++st.faults;
         ADD_FAILURE() << what << " gave two values for input #" << st.tried;
@@ -132,8 +144,15 @@ std::string LongRun(std::mt19937 &rng, size_t n)
     return s;
 }
 
-std::string Mutate(const std::string &sample, std::mt19937 &rng)
+// Characters code page 1252 lacks: full-width "!" and "#" (best fit "!" and
+// "#"), U+0101 ("a"), U+FF3C ("\\"), U+2215 ("/"), U+4E2D (none).
+const wchar_t kLacking[] = {0xFF01, 0xFF03, 0x0101, 0xFF3C, 0x2215, 0x4E2D};
+
+// marks, a generator of its own, places them, so the other mutants stay as
+// they were; *pBarred tells whether "!" and "#" may then show at all.
+std::string Mutate(const std::string &sample, std::mt19937 &rng, std::mt19937 &marks, bool *pBarred)
 {
+    *pBarred = false;
     std::string s = sample;
     int steps = 1 + rng() % 4;
     for (int i = 0; i < steps; ++i) {
@@ -190,6 +209,11 @@ std::string Mutate(const std::string &sample, std::mt19937 &rng)
         std::wstring w;
         for (unsigned char ch : s)
             w += (wchar_t)ch;
+        if (marks() % 2 && s.find_first_of("!#") == std::string::npos) {
+            for (int n = 1 + marks() % 4; n > 0; --n)
+                w.insert(w.begin() + marks() % (w.size() + 1), kLacking[marks() % (sizeof kLacking / sizeof kLacking[0])]);
+            *pBarred = true;
+        }
         std::string bytes = "\xFF\xFE";
         bytes.append((const char *)w.data(), w.size() * sizeof(wchar_t));
         s = bytes;
@@ -266,18 +290,32 @@ TEST(FuzzTest, MutatedSetupInformationLoadsWhollyOrNotAtAll)
     std::string sample = ReadTextFile(BinDir() + "\\samples\\zlsetup.inf");
     ASSERT_FALSE(sample.empty());
     std::string path = MakeTestFolder("fuzz") + "\\zlsetup.inf";
-    std::mt19937 rng(kSeed);
+    std::mt19937 rng(kSeed), marks(kSeed + 1);
     Guarded g;
     Stats st;
     for (int i = 0; i < kInputs && st.faults < 20 && !::testing::Test::HasFatalFailure(); ++i) {
-        std::string in = i == 0 ? sample : Mutate(sample, rng);
+        bool barred = false;
+        std::string in = i == 0 ? sample : Mutate(sample, rng, marks, &barred);
+        st.lookAlikesBarred = false;
         ASSERT_TRUE(WriteBytes(path, in));
         ++st.tried;
-        if (InfOpen(path.c_str()) == INF_OPEN_FAILED) {
+        // The loader behind rdsetup.dll, for its report: its reading of the
+        // lines must never differ from SetupAPI's.
+        InfModel model;
+        InfLoadError error;
+        BOOL fLoads = InfLoadModel(path.c_str(), &model, &error);
+        st.misread += error.rule == INF_RULE_MISREAD;
+        EXPECT_NE(INF_RULE_MISREAD, error.rule) << "input #" << st.tried;
+        InfClearModel(&model);
+        bool fOpened = InfOpen(path.c_str()) != INF_OPEN_FAILED;
+        EXPECT_EQ(fLoads != FALSE, fOpened) << "input #" << st.tried;
+        if (!fOpened) {
             ExpectEmpty(g, st, in);
             continue;
         }
         ++st.loadable;
+        st.lookAlikesBarred = barred;
+        st.lookAlikeInputsLoaded += barred;
         Get(g, InfGetProductKey, INF_CB_PRODUCT_KEY, "InfGetProductKey", st, in);
         int components = 0;
         InfRewind();
@@ -309,13 +347,16 @@ TEST(FuzzTest, MutatedSetupInformationLoadsWhollyOrNotAtAll)
     WipeFolder("C:\\zlvtests\\fuzz");
 
     printf("fuzz: seed %u, %d inputs tried, %d loadable, %d not loadable, %d components and %d entries walked, "
-           "%d values at their limit, %d getter faults\n",
-           kSeed, st.tried, st.loadable, st.tried - st.loadable, st.components, st.entries, st.atLimit, st.faults);
+           "%d values at their limit, %d loadable with characters the code page lacks, %d read otherwise than "
+           "SetupAPI reads them, %d getter faults\n",
+           kSeed, st.tried, st.loadable, st.tried - st.loadable, st.components, st.entries, st.atLimit,
+           st.lookAlikeInputsLoaded, st.misread, st.faults);
     EXPECT_EQ(kInputs, st.tried);
     EXPECT_EQ(0, st.faults);
     // Both outcomes must have been exercised for the run to mean anything.
     EXPECT_GT(st.loadable, 0);
     EXPECT_GT(st.tried - st.loadable, 0);
+    EXPECT_GT(st.lookAlikeInputsLoaded, 0);
 }
 
 } // namespace

@@ -432,4 +432,34 @@ TEST_F(LibraryDll, Utf16FileWithByteOrderMark)
                       "    file bin | engine.ocx\n");
 }
 
+// Values in the code page's own spelling: a character it lacks is "?", never
+// the look-alike an ANSI call would make of it (U+FF3C a backslash, U+0101
+// an "a"), which names another file, folder or section.
+TEST_F(LibraryDll, CharactersTheCodePageLacksAreQuestionMarks)
+{
+    std::wstring text = L"[Version]\r\nSignature = \"$Windows NT$\"\r\n"
+                        L"[Setup]\r\nProductKey = \"\\Software\\Zelv\u0101ne\"\r\n"
+                        L"[Groups]\r\nGroup = Core\r\n[Core]\r\nComponent = \"Zelv\u0101ne\"\r\n"
+                        L"[Zelv\u0101ne]\r\nKey = \"\\Components\\\uFF3C..\"\r\nName = \"Zelv\u0101ne \u4E2D\"\r\n"
+                        L"Description = \"R\u00e9sum\u00e9\"\r\n"
+                        L"Control = \"bin\\zelv\u0101ne.ocx\"\r\nLibrary = \"bin\u2215x.dll\"\r\n"
+                        L"File = \"..\uFF3C..\uFF3Cwindows\", \"zelv\u0101ne.dll\"\r\n"
+                        L"File = \"C\uFF1A\uFF0F\", \"x\uFF0Etxt\"\r\n"
+                        L"[Zelvane]\r\nName = \"the look-alike's section\"\r\n";
+    Open(Utf16File(text));
+
+    // A character the code page has is spelled as it is.
+    char resume[16];
+    ASSERT_GT(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"R\u00e9sum\u00e9", -1, resume, sizeof resume, NULL,
+                                  NULL),
+              0);
+    EXPECT_EQ(ProductKey(), "\\Software\\Zelv?ne");
+    EXPECT_EQ(Walk(), "group\n"
+                      "  \\Components\\?.. | Zelv?ne ? | " + std::string(resume) + " | mark 0\n"
+                      "    control bin\\zelv?ne.ocx\n"
+                      "    library bin?x.dll\n"
+                      "    file ..?..?windows | zelv?ne.dll\n"
+                      "    file C?? | x?txt\n");
+}
+
 } // namespace

@@ -41,6 +41,72 @@ std::string Utf16File(const std::wstring &text)
     return bytes;
 }
 
+std::string CutFileName()
+{
+    std::string name;
+    for (int i = 0; i < 167; ++i)
+        name += "%e%";
+    return name + "win.ini%e%.zelvane-backup";
+}
+
+std::string Multiplied(size_t groups, size_t components, size_t entries)
+{
+    std::string text = Head() + "[Groups]\n";
+    for (size_t i = 0; i < groups; ++i)
+        text += "Group = G\n";
+    text += "[G]\n";
+    for (size_t i = 0; i < components; ++i)
+        text += "Component = C\n";
+    text += "[C]\nKey = \\K\nName = Many\n";
+    for (size_t i = 0; i < entries; ++i)
+        text += "File = bin, f" + std::to_string(i) + ".txt\n";
+    return text;
+}
+
+// A line of exactly n characters before its line feed: a File entry and a comment.
+static std::string LineOf(size_t n)
+{
+    std::string line = "File = bin, a.txt ;";
+    return line + Letters(n - line.size(), 'c') + "\n";
+}
+
+// 1999 components of 10 entries and one of 11: one entry over the cap.
+static std::string ManyEntries()
+{
+    std::string text = Multiplied(1, 4999, 10);
+    size_t at = text.find("[C]");
+    text.insert(at, "Component = D\n");
+    text += "[D]\n";
+    for (int i = 0; i < 11; ++i)
+        text += "File = bin, d" + std::to_string(i) + ".txt\n";
+    return text;
+}
+
+std::string Repeat(const std::string &text, size_t n)
+{
+    std::string all;
+    for (size_t i = 0; i < n; ++i)
+        all += text;
+    return all;
+}
+
+std::string Lookups(size_t uses, size_t strings)
+{
+    std::string text = OneComponent("Name = x\n") + "[Other]\n" + Repeat("a = %s%\n", uses) + "[Strings]\ns = x\n";
+    for (size_t i = 1; i < strings; ++i)
+        text += "t" + std::to_string(i) + " = y\n";
+    return text;
+}
+
+// n sections, [S1] to [Sn], each empty.
+static std::string Sections(size_t n)
+{
+    std::string text;
+    for (size_t i = 1; i <= n; ++i)
+        text += "[S" + std::to_string(i) + "]\n";
+    return text;
+}
+
 static std::vector<BadInf> MakeBadInfs()
 {
     const InfLineKind NONE = INF_LINE_NONE, SECTION = INF_LINE_SECTION, FILE = INF_LINE_FILE;
@@ -140,11 +206,45 @@ static std::vector<BadInf> MakeBadInfs()
          "C", SECTION, 2, "", 0},
         {"lines counted as SetupAPI holds them", OneComponent("; note\n\nKey = \\K\n\n; more\nBogus = 1\n"),
          INF_RULE_UNKNOWN_KEY, "C", SECTION, 2, "Bogus", 0},
+
+        // What SetupAPI's parser would cut, as written, before substitution:
+        // lines 1 to 9 are OneComponent's, so its body starts at line 10.
+        {"File value of 526 characters that the parser cuts to win.ini",
+         OneComponent("File = \"WINDIR\", \"" + CutFileName() + "\"\n[Strings]\ne = \"\"\n"), INF_RULE_FIELD_CUT, "C",
+         FILE, 10, "File", 2},
+        {"field of 511 characters in [Strings], used or not",
+         OneComponent("Name = x\n") + "[Strings]\nLong = " + Letters(511) + "\n", INF_RULE_FIELD_CUT, "Strings", FILE, 12,
+         "Long", 1},
+        {"key of 511 characters", OneComponent(Letters(511) + " = x\n"), INF_RULE_FIELD_CUT, "C", FILE, 10, "", 0},
+        {"field of 511 characters over a continued line",
+         OneComponent("Name = x\nDescription = " + Letters(300) + "\\\n  " + Letters(211) + "\n"), INF_RULE_FIELD_CUT,
+         "C", FILE, 11, "Description", 1},
+        {"line of 4096 characters", OneComponent("Name = x\n" + LineOf(4096)), INF_RULE_LINE_CUT, "C", FILE, 11, "", 0},
+        // Each part is shorter; a comment after the backslash still continues the line.
+        {"line of 4096 characters over a continuation",
+         OneComponent("File = bin, \\ ;" + Letters(2500) + "\na.txt ;" + Letters(2000) + "\n"), INF_RULE_LINE_CUT, "C",
+         FILE, 10, "", 0},
+        {"Ctrl-Z ends the file before [Setup]", Version() + "\x1A[Setup]\nProductKey = \\S\n", INF_RULE_NO_PRODUCT_KEY,
+         "Setup", NONE, 0, "ProductKey", 0},
+
+        // The model's cap, each mention counted.
+        {"one component over the cap", Multiplied(1, INF_MAX_COMPONENTS + 1, 1), INF_RULE_TOO_MANY_COMPONENTS, "Groups",
+         NONE, 0, "", 0},
+        {"1000 groups of 1000 components", Multiplied(1000, 1000, 0), INF_RULE_TOO_MANY_COMPONENTS, "Groups", NONE, 0,
+         "", 0},
+        {"50001 entries in 5000 components", ManyEntries(), INF_RULE_TOO_MANY_ENTRIES, "Groups", NONE, 0, "", 0},
+        {"6001 sections", OneComponent("Name = x\n") + Sections(5996), INF_RULE_TOO_MANY_SECTIONS, "S5996", FILE,
+         10 + 5996, "", 0},
+        {"one section's header written 5997 times", OneComponent("Name = x\n") + Repeat("[S]\n", 5997),
+         INF_RULE_TOO_MANY_SECTIONS, "S", FILE, 10 + 5996, "", 0},
+        {"20001 %name% times 100 strings", Lookups(20001, 100), INF_RULE_TOO_MANY_LOOKUPS, "Strings", NONE, 0, "", 0},
+
         // What the file as a whole can be.
         {"an empty file", " ", INF_RULE_OPEN_FAILED, "", NONE, 0, "", 0},
         {"not an INF at all", "\x01\x02\x03 MZ\x90 [[[ ]]] ==\n\x7f\xfe", INF_RULE_OPEN_FAILED, "", FILE, 1, "", 0},
         {"ProductKey again in a second [Setup]", Head() + "[Groups]\n[Setup]\nProductKey = \"\\Other\"\n",
          INF_RULE_DUPLICATE_KEY, "Setup", SECTION, 2, "ProductKey", 0},
+
         {"fault in the second group's component",
          groups + "Group = G\nGroup = H\n[G]\nComponent = C\n[H]\nComponent = D\n[C]\nName = fine\n"
                   "[D]\nName = fine\nFile = only\n",

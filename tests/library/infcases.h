@@ -25,6 +25,17 @@ std::string OneComponent(const std::string &body);
 std::string Letters(size_t n, char c = 'a');
 // A UTF-16 LE file image with its byte-order mark.
 std::string Utf16File(const std::wstring &text);
+// A File value of 526 characters as written (with e = "" in [Strings])
+// whose first 511, all that SetupAPI keeps, substitute to "win.ini".
+std::string CutFileName();
+// groups lines "Group = G", a [G] of components lines "Component = C" and a
+// [C] of entries file entries: the model multiplies them.
+std::string Multiplied(size_t groups, size_t components, size_t entries);
+// n copies of text.
+std::string Repeat(const std::string &text, size_t n);
+// uses lines "a = %s%" outside [Strings] and a [Strings] of strings lines:
+// uses times strings look-ups.
+std::string Lookups(size_t uses, size_t strings);
 
 struct BadInf {
     const char *name;

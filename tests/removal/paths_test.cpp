@@ -240,7 +240,7 @@ TEST(PathsTest, UnregisterCommandLineQuotesBothPaths)
         {"a path ending in a separator would escape the closing quote", "C:\\s", "C:\\I\\sub\\", ENTRY_QUOTE, tool,
          ""},
         {"tool path fills its buffer, then the command line does not fit", longStart, "C:\\x", ENTRY_TOO_LONG, longStart + "\\regsvr32.exe", ""},
-        {"tool path does not fit", longStart + "s", "C:\\x", ENTRY_TOO_LONG, "", ""},
+        {"tool path does not fit", longStart + "s", "C:\\x", ENTRY_TOOL_TOO_LONG, "", ""},
         {"command line exactly fills its buffer", "C:\\s", "C:\\" + std::string(fullFits - 3, 'f'), ENTRY_ACT, tool,
          "\"" + tool + "\" /u /s \"C:\\" + std::string(fullFits - 3, 'f') + "\""},
         {"command line does not fit", "C:\\s", "C:\\" + std::string(fullFits - 2, 'f'), ENTRY_TOO_LONG, tool, ""},

@@ -128,6 +128,24 @@ void StartDirSpelledAsDecoy(Case &c)
     ASSERT_TRUE(CopyFileW(Wide(c.startDir + "\\regsvr32.exe").c_str(), (real + L"\\regsvr32.exe").c_str(), FALSE));
 }
 
+// A UTF-16 zlsetup.inf whose entries name "zelv\x0101ne" files: read with a
+// best fit they would name the decoys bin\zelvane.dll and bin\zelvane.ocx.
+void UnspellableEntries(Case &c)
+{
+    std::wstring text = Wide(OneComponent("File = \"bin\", \"after.ocx\"\r\nControl = \"bin\\after.ocx\"\r\n"));
+    text += L"File = \"bin\", \"zelv\x0101ne.dll\"\r\nControl = \"bin\\zelv\x0101ne.ocx\"\r\n"
+            L"Library = \"bin\\zelv\x0101ne.dll\"\r\n";
+    std::string bytes = "\xFF\xFE";
+    bytes.append((const char *)text.data(), text.size() * sizeof(wchar_t));
+    ASSERT_TRUE(WriteTextFile(c.startDir + "\\zlsetup.inf", bytes));
+    std::wstring bin = L"\\\\?\\" + Wide(c.installDir) + L"\\bin\\";
+    for (const wchar_t *name : {L"zelv\x0101ne.dll", L"zelv\x0101ne.ocx"}) {
+        HANDLE h = CreateFileW((bin + name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        CloseHandle(h);
+    }
+}
+
 TEST(HardeningTest, NamesTheCodePageSpellsOtherwise)
 {
     RunTable({
@@ -153,6 +171,19 @@ TEST(HardeningTest, NamesTheCodePageSpellsOtherwise)
          .prepare = StartDirSpelledAsDecoy,
          .expect = {.exitCode = 0xFFFFFFFF, .box = kBoxSetupInfo, .stays = kSampleStays},
          .wideStartDir = L"{R}\\Set\x016Bp"},
+        // The library spells them "zelv?ne": entries that name no file, passed over untraced.
+        {.name = "entries spelled as other files",
+         .inf = OneComponent(""),
+         .layout = kLayoutNone,
+         .keys = kHostileKeys,
+         .files = {"{I}\\bin\\zelvane.dll", "{I}\\bin\\zelvane.ocx", "{I}\\bin\\after.ocx"},
+         .prepare = UnspellableEntries,
+         .expect = {.trace = Cat({{"{I}\\bin\\after.ocx"}, kHostileKeyTrace}),
+                    .starts = {"\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\after.ocx\""},
+                    .gone = {"{I}\\bin\\after.ocx", "{K}"},
+                    .stays = {"{I}\\bin\\zelvane.dll", "{I}\\bin\\zelvane.ocx", "{I}\\bin\\zelv?ne.dll",
+                              "{I}\\bin\\zelv?ne.ocx"}},
+         .wine = "the snapshot names the wide files \"zelv?ne\" too: it spells without best fit"},
     });
 }
 

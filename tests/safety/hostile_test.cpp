@@ -155,12 +155,15 @@ TEST(HostileTest, SetupInformationThatDoesNotLoad)
     RunTable(rows);
 }
 
-void FiveThousandComponents(Case &c)
+// The model's cap: 5,000 components, each in a section of its own.
+const int kManyComponents = 5000;
+
+void ManyComponents(Case &c)
 {
     // Every third component is not installed: its file stays.
     c.expect.items = std::vector<std::string>();
     std::vector<std::string> fileTrace, keyTrace;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < kManyComponents; ++i) {
         char n[8];
         snprintf(n, sizeof n, "%04d", i);
         std::string file = c.installDir + "\\bin\\f" + n + ".txt";
@@ -178,10 +181,10 @@ void FiveThousandComponents(Case &c)
     c.expect.trace = Cat({fileTrace, keyTrace});
 }
 
-std::string FiveThousandInf()
+std::string ManyComponentsInf()
 {
     std::string g = "[G]\r\n", sections;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < kManyComponents; ++i) {
         char n[8];
         snprintf(n, sizeof n, "%04d", i);
         g += std::string("Component = C") + n + "\r\n";
@@ -194,7 +197,7 @@ std::string FiveThousandInf()
 std::vector<std::string> SkipEveryThird()
 {
     std::vector<std::string> skip;
-    for (int i = 2; i < 5000; i += 3) {
+    for (int i = 2; i < kManyComponents; i += 3) {
         char n[24];
         snprintf(n, sizeof n, "\\Components\\c%04d", i);
         skip.push_back(n);
@@ -260,10 +263,10 @@ TEST(HostileTest, SetupInformationAtItsLimits)
                               "{P}\\Components\\Odd", "{P}\\Components", "{P}\\Installation"},
                     .starts = {"\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\a,b.ocx\""},
                     .gone = {"{I}", "{K}"}}},
-        {.name = "5000 components",
-         .inf = FiveThousandInf(),
+        {.name = "5000 components, the model's cap",
+         .inf = ManyComponentsInf(),
          .skip = SkipEveryThird(),
-         .prepare = FiveThousandComponents,
+         .prepare = ManyComponents,
          .expect = {.gone = {"{K}", "{I}\\zlvtrace.trc"}}},
         {.name = "UTF-16 file with a byte-order mark",
          .inf = SampleWith(kReportLine, "File = \"tools\", \"r\xE9sum\xE9.txt\"\r\n"),
@@ -827,23 +830,44 @@ void RegisterEngine(Case &c)
     ASSERT_EQ(S_OK, hr);
 }
 
+// The engine's registration as the snapshot names it: in HKEY_CLASSES_ROOT's
+// 32-bit view, and where that view lies below HKEY_LOCAL_MACHINE.
+std::vector<std::string> EngineKeyNames()
+{
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    const std::string key = "CLSID\\ZelvaneTest.engine.ocx";
+    return {"HKCR\\" + key, (wow64 ? "HKLM64\\Software\\Classes\\Wow6432Node\\" : "HKLM\\Software\\Classes\\") + key};
+}
+
+void RegisterEngineThatStays(Case &c)
+{
+    RegisterEngine(c);
+    for (const std::string &n : EngineKeyNames())
+        c.expect.stays.push_back(n);
+}
+
+void RegisterEngineThatGoes(Case &c)
+{
+    RegisterEngine(c);
+    for (const std::string &n : EngineKeyNames())
+        c.expect.gone.push_back(n);
+}
+
 TEST(HostileTest, ToolAndStreams)
 {
-    // HKEY_CLASSES_ROOT shows in the snapshot in its place below HKLM\Software too.
-    const std::vector<std::string> engineKey = {"HKCR\\CLSID\\ZelvaneTest.engine.ocx",
-                                                "HKLM\\Software\\Classes\\CLSID\\ZelvaneTest.engine.ocx"};
     RunTable({
         // The system has a regsvr32.exe: none of it runs, the control keeps its registration.
         {.name = "no regsvr32.exe in the start directory",
-         .prepare = RegisterEngine,
+         .prepare = RegisterEngineThatStays,
          .tool = kNoTool,
-         .expect = {.items = kSampleItems, .trace = kSampleTrace, .gone = kSampleGone, .stays = engineKey}},
+         .expect = {.items = kSampleItems, .trace = kSampleTrace, .gone = kSampleGone}},
         // The real tool: the control loses its registration; on the library,
         // which is no control, it fails, silently, and changes nothing.
         {.name = "the prefix's own regsvr32.exe",
-         .prepare = RegisterEngine,
+         .prepare = RegisterEngineThatGoes,
          .tool = kRealTool,
-         .expect = {.items = kSampleItems, .trace = kSampleTrace, .gone = Cat({kSampleGone, engineKey})}},
+         .expect = {.items = kSampleItems, .trace = kSampleTrace, .gone = kSampleGone}},
         {.name = "standard output absent",
          .out = kStdoutNone,
          .expect = {.starts = kSampleStarts, .gone = kSampleGone}},

@@ -1,5 +1,6 @@
 // The program's resources, read from the built zlvuninst.exe: the one dialog
-// template with every property of its controls, and nothing else.
+// template with every property of its controls, the manifest and the version
+// information, and nothing else.
 #include "run_fixture.h"
 
 #include <cwchar>
@@ -50,10 +51,27 @@ std::string Lower(std::string s)
     return s;
 }
 
-BOOL CALLBACK CollectType(HMODULE, LPSTR type, LONG_PTR lp)
+std::string ResourceId(LPCSTR id)
+{
+    return IS_INTRESOURCE(id) ? "#" + std::to_string((ULONG_PTR)id) : std::string(id);
+}
+
+BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR type, LPCSTR name, WORD language, LONG_PTR lp)
 {
     std::vector<std::string> *v = (std::vector<std::string> *)lp;
-    v->push_back(IS_INTRESOURCE(type) ? "#" + std::to_string((ULONG_PTR)type) : std::string(type));
+    v->push_back(ResourceId(type) + " " + ResourceId(name) + " " + std::to_string(language));
+    return TRUE;
+}
+
+BOOL CALLBACK CollectName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR lp)
+{
+    EnumResourceLanguagesA(module, type, name, CollectLanguage, lp);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectType(HMODULE module, LPSTR type, LONG_PTR lp)
+{
+    EnumResourceNamesA(module, type, CollectName, lp);
     return TRUE;
 }
 
@@ -113,10 +131,11 @@ TEST(TemplateTest, DialogTemplateHasEveryPropertyAndControl)
         EXPECT_EQ(0, r.Word()) << "creation data";
     }
 
-    // No icon "spintesticon", no menu "Menu": the dialog is the only resource.
-    std::vector<std::string> types;
-    EnumResourceTypesA(exe, CollectType, (LONG_PTR)&types);
-    EXPECT_EQ(std::vector<std::string>{"#5"}, types);
+    // No icon "spintesticon", no menu "Menu": besides the dialog only the
+    // version information (checked in tests/release) and the manifest, all in English (United States).
+    std::vector<std::string> all;
+    EnumResourceTypesA(exe, CollectType, (LONG_PTR)&all);
+    EXPECT_EQ((std::vector<std::string>{"#5 #101 1033", "#16 #1 1033", "#24 #1 1033"}), all);
     FreeLibrary(exe);
 }
 

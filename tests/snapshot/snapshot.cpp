@@ -84,6 +84,11 @@ std::string DigestFile(const std::wstring &longPath, const WIN32_FIND_DATAW &fd,
     return digest;
 }
 
+// Under WOW64 the walk runs without file-system redirection and names the two
+// system folders as a 32-bit program does: true path (lower case) -> name.
+std::map<std::wstring, std::string> g_folderNames;
+bool g_renaming = false;
+
 // dir: "\\?\C:\..." without a trailing backslash; shown: the same without "\\?\".
 void WalkFolder(const std::wstring &dir, const std::string &shown, Snapshot *s)
 {
@@ -109,6 +114,14 @@ void WalkFolder(const std::wstring &dir, const std::string &shown, Snapshot *s)
             // Recorded, never followed: a link may lead anywhere, Z: included.
             s->entries[entry] = "link " + attrs;
         } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (g_renaming) {
+                std::wstring l = full;
+                for (wchar_t &ch : l)
+                    ch = (wchar_t)towlower(ch);
+                auto renamed = g_folderNames.find(l);
+                if (renamed != g_folderNames.end())
+                    entry = renamed->second;
+            }
             s->entries[entry] = "dir " + attrs;
             subdirs.push_back(std::make_pair(full, entry));
         } else if (size <= kDigestLimit) {
@@ -141,11 +154,16 @@ std::string ValueText(DWORD type, const BYTE *data, size_t cb)
     return "value t=" + std::to_string(type) + " n=" + std::to_string(cb) + " d=" + Hex(f.h, 16);
 }
 
-void WalkKey(HKEY root, const std::wstring &path, const std::string &shown, Snapshot *s)
+// view: 0 for the process's own view, KEY_WOW64_64KEY for the 64-bit one.
+// skip: a subtree (by path) left out.
+void WalkKey(HKEY root, const std::wstring &path, const std::string &shown, Snapshot *s, REGSAM view = 0,
+             const std::wstring &skip = L"")
 {
+    if (!skip.empty() && _wcsicmp(path.c_str(), skip.c_str()) == 0)
+        return;
     HKEY h;
     // A link key is recorded as itself, not followed, as the export holds it.
-    LONG rc = RegOpenKeyExW(root, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, &h);
+    LONG rc = RegOpenKeyExW(root, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | view, &h);
     if (rc != ERROR_SUCCESS) {
         s->entries[shown] = "key unopenable e=" + std::to_string(rc);
         return;
@@ -186,7 +204,7 @@ void WalkKey(HKEY root, const std::wstring &path, const std::string &shown, Snap
     }
     RegCloseKey(h);
     for (const std::wstring &k : subkeys)
-        WalkKey(root, path + L"\\" + k, shown + "\\" + Narrow(k), s);
+        WalkKey(root, path + L"\\" + k, shown + "\\" + Narrow(k), s, view, skip);
 }
 
 // --- The registry's own export (Wine's text form), read back in-process. ---
@@ -390,17 +408,25 @@ bool ParseExport(const std::string &text, const std::string &shown, Snapshot *s)
     return sawHeader;
 }
 
+// name is key itself, a value of it, or anything below it.
+bool IsAtOrBelow(const std::string &name, const std::string &key)
+{
+    return _strnicmp(name.c_str(), key.c_str(), key.size()) == 0 &&
+           (name.size() == key.size() || name[key.size()] == '\\' || name.compare(key.size(), 3, " @ ") == 0);
+}
+
 typedef LONG(NTAPI *NtSaveKeyFn)(HANDLE, HANDLE);
 
 // The registry server writes the whole subtree in one call; reading it back
 // costs a few milliseconds where walking it key by key costs seconds.
-bool ExportKey(HKEY root, const wchar_t *path, const std::string &shown, Snapshot *s)
+bool ExportKey(HKEY root, const wchar_t *path, const std::string &shown, Snapshot *s, REGSAM view = 0,
+               const std::string &skip = "")
 {
     static NtSaveKeyFn save = (NtSaveKeyFn)(void *)GetProcAddress(GetModuleHandleA("ntdll"), "NtSaveKey");
     if (!save || !EnableBackupPrivilege())
         return false;
     HKEY h;
-    if (RegOpenKeyExW(root, path, 0, KEY_READ, &h) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, path, 0, KEY_READ | view, &h) != ERROR_SUCCESS)
         return false;
     // A scratch file that goes with its handle, before the drives are walked.
     wchar_t dir[MAX_PATH], file[MAX_PATH];
@@ -429,7 +455,9 @@ bool ExportKey(HKEY root, const wchar_t *path, const std::string &shown, Snapsho
     Snapshot part;
     if (!ParseExport(text, shown, &part))
         return false;
-    s->entries.insert(part.entries.begin(), part.entries.end());
+    for (const auto &e : part.entries)
+        if (skip.empty() || !IsAtOrBelow(e.first, skip))
+            s->entries.insert(e);
     return true;
 }
 
@@ -451,7 +479,8 @@ const std::string *CoveredBy(const std::string &entry, const std::set<std::strin
     if (hit != gone.end())
         return &*hit;
     size_t at = l.find(" @ ");
-    bool registry = l.compare(0, 5, "hklm\\") == 0 || l.compare(0, 5, "hkcr\\") == 0;
+    bool registry = l.compare(0, 5, "hklm\\") == 0 || l.compare(0, 5, "hkcr\\") == 0 ||
+                    l.compare(0, 7, "hklm64\\") == 0 || l.compare(0, 7, "hkcr64\\") == 0;
     if (registry && at != std::string::npos) {
         l.erase(at);
         hit = gone.find(l);
@@ -476,17 +505,33 @@ const wchar_t *const kVolatileTrees[] = {
     L"Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards",
 };
 
+bool IsWow64()
+{
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// The 64-bit view holds the 32-bit one again below Wow6432Node: left out there.
+const char kSkip64[] = "HKLM64\\Software\\Wow6432Node";
+
 bool ExportRegistry(Snapshot *s)
 {
     if (!ExportKey(HKEY_LOCAL_MACHINE, L"Software", "HKLM\\Software", s) ||
         !ExportKey(HKEY_CLASSES_ROOT, L"CLSID", "HKCR\\CLSID", s))
         return false;
-    for (const wchar_t *tree : kVolatileTrees) {
-        HKEY h;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, tree, REG_OPTION_OPEN_LINK, KEY_READ, &h) != ERROR_SUCCESS)
-            continue;
-        RegCloseKey(h);
-        WalkKey(HKEY_LOCAL_MACHINE, tree, "HKLM\\" + Narrow(tree), s);
+    bool wow64 = IsWow64();
+    if (wow64 && (!ExportKey(HKEY_LOCAL_MACHINE, L"Software", "HKLM64\\Software", s, KEY_WOW64_64KEY, kSkip64) ||
+                  !ExportKey(HKEY_CLASSES_ROOT, L"CLSID", "HKCR64\\CLSID", s, KEY_WOW64_64KEY)))
+        return false;
+    for (int pass = 0; pass < (wow64 ? 2 : 1); ++pass) {
+        REGSAM view = pass ? KEY_WOW64_64KEY : 0;
+        for (const wchar_t *tree : kVolatileTrees) {
+            HKEY h;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, tree, REG_OPTION_OPEN_LINK, KEY_READ | view, &h) != ERROR_SUCCESS)
+                continue;
+            RegCloseKey(h);
+            WalkKey(HKEY_LOCAL_MACHINE, tree, (pass ? "HKLM64\\" : "HKLM\\") + Narrow(tree), s, view);
+        }
     }
     return true;
 }
@@ -495,12 +540,48 @@ void WalkRegistry(Snapshot *s)
 {
     WalkKey(HKEY_LOCAL_MACHINE, L"Software", "HKLM\\Software", s);
     WalkKey(HKEY_CLASSES_ROOT, L"CLSID", "HKCR\\CLSID", s);
+    if (IsWow64()) {
+        WalkKey(HKEY_LOCAL_MACHINE, L"Software", "HKLM64\\Software", s, KEY_WOW64_64KEY, L"Software\\Wow6432Node");
+        WalkKey(HKEY_CLASSES_ROOT, L"CLSID", "HKCR64\\CLSID", s, KEY_WOW64_64KEY);
+    }
 }
 
 void WalkDrives(Snapshot *s)
 {
+    // Under WOW64 both system folders are walked as they are on disk, and
+    // named as a 32-bit program names them: syswow64 as the system folder,
+    // the native one as Sysnative.
+    PVOID redirection = NULL;
+    bool unredirected = IsWow64() && Wow64DisableWow64FsRedirection(&redirection);
+    if (unredirected && g_folderNames.empty()) {
+        wchar_t windows[MAX_PATH], wow64[MAX_PATH];
+        UINT nw = GetWindowsDirectoryW(windows, MAX_PATH);
+        UINT n64 = GetSystemWow64DirectoryW(wow64, MAX_PATH);
+        if (nw && nw < MAX_PATH && n64 && n64 < MAX_PATH) {
+            std::wstring native = L"\\\\?\\" + std::wstring(windows) + L"\\system32";
+            std::wstring wow = L"\\\\?\\" + std::wstring(wow64);
+            for (std::wstring *p : {&native, &wow})
+                for (wchar_t &ch : *p)
+                    ch = (wchar_t)towlower(ch);
+            g_folderNames[native] = Narrow(windows) + "\\Sysnative";
+            g_folderNames[wow] = Narrow(windows) + "\\system32";
+            // WOW64 leaves these of the native folder where they are: a
+            // 32-bit program's system32\spool is the native spool. (Windows
+            // exempts DriverStore too; Wine does not.) Their namesakes in
+            // syswow64, if any, keep syswow64's name.
+            for (const char *exempt : {"catroot", "catroot2", "drivers\\etc", "logfiles", "spool"}) {
+                std::wstring x = Wide(exempt);
+                g_folderNames[native + L"\\" + x] = Narrow(windows) + "\\system32\\" + exempt;
+                g_folderNames[wow + L"\\" + x] = Narrow(windows) + "\\syswow64\\" + exempt;
+            }
+        }
+    }
+    g_renaming = unredirected && !g_folderNames.empty();
     for (const char *drive : {"C:", "T:"})
         WalkFolder(L"\\\\?\\" + Wide(drive), drive, s);
+    g_renaming = false;
+    if (unredirected)
+        Wow64RevertWow64FsRedirection(redirection);
 }
 
 Snapshot TakeSnapshot()

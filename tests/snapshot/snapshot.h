@@ -6,6 +6,18 @@
 // HKEY_CLASSES_ROOT\CLSID. Links (reparse points) are recorded, never
 // followed. Drive Z: (Wine's view of the whole Unix tree) is never looked at.
 //
+// In a 64-bit prefix (the tests are 32-bit programs, run under WOW64) it holds
+// both system folders and both registry views, named as a 32-bit program
+// names them, so one row reads the same in both kinds of prefix:
+//   C:\windows\system32    the 32-bit system folder (syswow64 on disk; there
+//                           is no entry "C:\windows\syswow64"), and in it the
+//                           native folders WOW64 does not redirect (spool,
+//                           catroot, catroot2, logfiles, drivers\etc)
+//   C:\windows\Sysnative   the native system folder (system32 on disk)
+//   HKLM\Software, HKCR\CLSID       the 32-bit view (Wow6432Node underneath)
+//   HKLM64\Software, HKCR64\CLSID   the 64-bit view, without its Wow6432Node
+//                                   (which is the 32-bit view again)
+//
 // The difference of two snapshots, given what a case expects to go, names
 // every entry that went, appeared or changed unexpectedly, and every
 // expected removal that did not happen.
@@ -21,6 +33,7 @@ namespace zlvsnap {
 // Entry names, in the system's ANSI code page:
 //   files and folders  "C:\zlvtests\a\b.txt"
 //   registry keys      "HKLM\Software\Korvath"      "HKCR\CLSID\{...}"
+//                      "HKLM64\Software\Korvath"    "HKCR64\CLSID\{...}"
 //   registry values    "HKLM\Software\Korvath @ name" (the default value: "@ ")
 // Each maps to what is recorded of it, e.g. "file a=0x20 n=12 d=...".
 struct Snapshot {

@@ -149,8 +149,99 @@ TEST_F(SnapshotTest, DriveTLinksAndLongPathsAreSeen)
     EXPECT_FALSE(s.entries.count("Z:\\"));
     for (const auto &e : s.entries)
         ASSERT_TRUE(e.first.compare(0, 3, "C:\\") == 0 || e.first.compare(0, 3, "T:\\") == 0 ||
-                    e.first.compare(0, 5, "HKLM\\") == 0 || e.first.compare(0, 5, "HKCR\\") == 0)
+                    e.first.compare(0, 5, "HKLM\\") == 0 || e.first.compare(0, 5, "HKCR\\") == 0 ||
+                    e.first.compare(0, 7, "HKLM64\\") == 0 || e.first.compare(0, 7, "HKCR64\\") == 0)
             << e.first;
+}
+
+// Only in a 64-bit prefix, where this test runs under WOW64 as the program does.
+class SnapshotWow64Test : public SnapshotTest {
+protected:
+    const std::string probe32 = "C:\\windows\\system32\\zlvsnapshot-probe.ini";
+    const std::string probe64 = "C:\\windows\\Sysnative\\zlvsnapshot-probe.ini";
+    // Not redirected: the native spool folder, under the name a 32-bit program gives it.
+    const std::string probeSpool = "C:\\windows\\system32\\spool\\zlvsnapshot-probe.ini";
+    void SetUp() override
+    {
+        SnapshotTest::SetUp();
+        Wipe();
+    }
+    void TearDown() override
+    {
+        Wipe();
+        SnapshotTest::TearDown();
+    }
+    void Wipe()
+    {
+        DeleteFileA(probe32.c_str());
+        DeleteFileA(probe64.c_str());
+        DeleteFileA(probeSpool.c_str());
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\ZelvaneTests\\Snapshot32", KEY_WOW64_32KEY, 0);
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\ZelvaneTests\\Snapshot64", KEY_WOW64_64KEY, 0);
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\ZelvaneTests", KEY_WOW64_64KEY, 0);
+        RegDeleteKeyExA(HKEY_CLASSES_ROOT, "CLSID\\ZelvaneTests.Snapshot", KEY_WOW64_64KEY, 0);
+        RegDeleteKeyExA(HKEY_CLASSES_ROOT, "CLSID\\ZelvaneTests.Snapshot", KEY_WOW64_32KEY, 0);
+    }
+};
+
+bool MakeKeyIn(HKEY root, const char *path, REGSAM view)
+{
+    HKEY h;
+    if (RegCreateKeyExA(root, path, 0, NULL, 0, KEY_ALL_ACCESS | view, NULL, &h, NULL) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+TEST_F(SnapshotWow64Test, BothSystemFoldersAndBothRegistryViewsAreSeen)
+{
+    BOOL wow64 = FALSE;
+    ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64) && wow64) << "not a 64-bit prefix";
+    ASSERT_TRUE(MakeKeyIn(HKEY_LOCAL_MACHINE, "Software\\ZelvaneTests", 0));
+    Snapshot a = zlvsnap::TakeSnapshot();
+    // Two different msvcrt.dll: the 32-bit one where this process loads it from, the native one beside.
+    ASSERT_TRUE(a.entries.count("C:\\windows\\system32\\msvcrt.dll"));
+    ASSERT_TRUE(a.entries.count("C:\\windows\\Sysnative\\msvcrt.dll"));
+    EXPECT_NE(a.entries["C:\\windows\\system32\\msvcrt.dll"], a.entries["C:\\windows\\Sysnative\\msvcrt.dll"]);
+    EXPECT_TRUE(a.entries.count("HKLM64\\Software\\Microsoft"));
+    EXPECT_TRUE(a.entries.count("HKCR64\\CLSID"));
+    // Each thing once: no second name for the 32-bit system folder or the 32-bit view.
+    for (const auto &e : a.entries) {
+        ASSERT_NE(0, _strnicmp(e.first.c_str(), "C:\\windows\\syswow64", 19)) << e.first;
+        ASSERT_NE(0, _strnicmp(e.first.c_str(), "HKLM64\\Software\\Wow6432Node", 29)) << e.first;
+    }
+    EXPECT_FALSE(a.entries.count("C:\\windows\\Sysnative\\spool"));
+    EXPECT_TRUE(a.entries.count("C:\\windows\\system32\\spool"));
+    EXPECT_TRUE(a.entries.count("C:\\windows\\system32\\drivers\\etc"));
+
+    ASSERT_TRUE(WriteTextFile(probe32, "[32]\r\n"));
+    ASSERT_TRUE(WriteTextFile(probe64, "[64]\r\n"));
+    ASSERT_TRUE(WriteTextFile(probeSpool, "[spool]\r\n"));
+    ASSERT_TRUE(MakeKeyIn(HKEY_LOCAL_MACHINE, "Software\\ZelvaneTests\\Snapshot32", 0));
+    ASSERT_TRUE(MakeKeyIn(HKEY_LOCAL_MACHINE, "Software\\ZelvaneTests\\Snapshot64", KEY_WOW64_64KEY));
+    ASSERT_TRUE(MakeKeyIn(HKEY_CLASSES_ROOT, "CLSID\\ZelvaneTests.Snapshot", 0));
+    ASSERT_TRUE(MakeKeyIn(HKEY_CLASSES_ROOT, "CLSID\\ZelvaneTests.Snapshot", KEY_WOW64_64KEY));
+    Snapshot b = zlvsnap::TakeSnapshot();
+    // HKCR's classes live below HKLM\Software\Classes, where each view shows them again.
+    EXPECT_EQ((std::vector<std::string>{"appeared: C:\\windows\\Sysnative\\zlvsnapshot-probe.ini",
+                                        "appeared: C:\\windows\\system32\\spool\\zlvsnapshot-probe.ini",
+                                        "appeared: C:\\windows\\system32\\zlvsnapshot-probe.ini",
+                                        "appeared: HKCR64\\CLSID\\ZelvaneTests.Snapshot",
+                                        "appeared: HKCR\\CLSID\\ZelvaneTests.Snapshot",
+                                        "appeared: HKLM64\\Software\\Classes\\CLSID\\ZelvaneTests.Snapshot",
+                                        "appeared: HKLM64\\Software\\Classes\\Wow6432Node\\CLSID\\ZelvaneTests.Snapshot",
+                                        "appeared: HKLM64\\Software\\ZelvaneTests",
+                                        "appeared: HKLM64\\Software\\ZelvaneTests\\Snapshot64",
+                                        "appeared: HKLM\\Software\\ZelvaneTests\\Snapshot32"}),
+              Faults(a, b));
+
+    // And each goes from where it is.
+    ASSERT_TRUE(DeleteFileA(probe64.c_str()));
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\ZelvaneTests\\Snapshot64", KEY_WOW64_64KEY, 0));
+    Snapshot c = zlvsnap::TakeSnapshot();
+    EXPECT_EQ((std::vector<std::string>{"went:     C:\\windows\\Sysnative\\zlvsnapshot-probe.ini",
+                                        "went:     HKLM64\\Software\\ZelvaneTests\\Snapshot64"}),
+              Faults(b, c));
 }
 
 TEST(SnapshotDifference, NamesEveryKindOfFault)

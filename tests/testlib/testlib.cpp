@@ -210,7 +210,13 @@ void DeleteKeyTree(const std::string &path, HKEY root)
 bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPath)
 {
     std::wstring target = L"\\Registry\\Machine\\";
-    for (char c : targetPath)
+    // The target is a path of the registry itself: under WOW64 this
+    // process's HKLM\Software is Software\Wow6432Node there.
+    BOOL wow64 = FALSE;
+    std::string path = targetPath;
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && _strnicmp(path.c_str(), "Software\\", 9) == 0)
+        path.insert(9, "Wow6432Node\\");
+    for (char c : path)
         target += (wchar_t)(unsigned char)c;
     std::wstring link;
     for (char c : linkPath)

@@ -1,0 +1,561 @@
+// The file's own lines, read the way SetupAPI's parser reads them. SetupAPI
+// hands out values only after substitution and cuts an over-long field
+// without a word, so a cut is invisible through it: a field written as 526
+// characters whose first 511 substitute to "win.ini" names another file than
+// the one written. Reading the lines here shows each field and line as
+// written, so the loader refuses what the parser would cut.
+#include "infmodel.h"
+
+#include <string.h>
+#include <wctype.h>
+
+#include <memory>
+
+#define CONTROL_Z 0x1A
+
+BOOL InfNamesEqual(const WCHAR *pszA, const WCHAR *pszB)
+{
+    for (;; ++pszA, ++pszB) {
+        WCHAR a = *pszA, b = *pszB;
+        if (a >= L'a' && a <= L'z')
+            a = (WCHAR)(a - L'a' + L'A');
+        if (b >= L'a' && b <= L'z')
+            b = (WCHAR)(b - L'a' + L'A');
+        if (a != b)
+            return FALSE;
+        if (a == L'\0')
+            return TRUE;
+    }
+}
+
+static std::wstring FoldedName(const std::wstring &name)
+{
+    std::wstring folded = name;
+    for (WCHAR &ch : folded)
+        if (ch >= L'a' && ch <= L'z')
+            ch = (WCHAR)(ch - L'a' + L'A');
+    return folded;
+}
+
+// The text as the parser sees it. The parser tells UTF-16 from the rest by
+// IsTextUnicode alone (a BOM helps that test but is not required), and reads
+// one unit past an odd last byte.
+static void DecodeText(const BYTE *pb, DWORD cb, std::wstring *pText)
+{
+    pText->clear();
+    if (IsTextUnicode(pb, (int)cb, NULL)) {
+        size_t cUnits = (cb + 1) / 2;
+        pText->resize(cUnits);
+        for (size_t i = 0; i < cUnits; ++i) {
+            WCHAR lo = pb[2 * i];
+            WCHAR hi = 2 * i + 1 < cb ? pb[2 * i + 1] : 0;
+            (*pText)[i] = (WCHAR)(lo | (hi << 8));
+        }
+        if (!pText->empty() && (*pText)[0] == 0xFEFF)
+            pText->erase(0, 1);
+        return;
+    }
+    UINT codePage = CP_ACP;
+    DWORD skip = 0;
+    if (cb > 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF) {
+        codePage = CP_UTF8;
+        skip = 3;
+    }
+    if (cb == skip)
+        return;
+    pText->resize(cb - skip);
+    int n = MultiByteToWideChar(codePage, 0, (const char *)pb + skip, (int)(cb - skip), &(*pText)[0],
+                                (int)pText->size());
+    pText->resize(n > 0 ? (size_t)n : 0);
+}
+
+// The parser's states. Some return to the state below them on a stack of
+// their own, as the parser's do.
+enum ScanState { S_LINE_START, S_SECTION, S_KEY, S_VALUE, S_BACKSLASH, S_QUOTES, S_LEADING, S_TRAILING, S_COMMENT };
+
+struct Scanner {
+    const WCHAR *t;
+    const WORD *types;  // CT_CTYPE1 of each character
+    size_t end;         // the text's end, or its first Ctrl-Z
+    size_t start;       // start of the part of the field not yet taken
+    ScanState state;
+    ScanState stack[4];
+    int depth;
+    std::wstring token; // the field so far, quotes resolved, never cut
+    UINT nLine;         // the parser's line count, from 1
+    size_t lineStart;   // where the current line began
+    UINT nLineStart;    // its number
+    int iSection;       // -1 before the first section
+    InfRawLine *pLine;  // the line being read, NULL between lines
+    size_t cValues;     // values of that line so far
+    size_t cHeaders;    // section headers so far
+    ULONGLONG cUses;    // %name% in fields outside [Strings]
+    InfRawFile *pRaw;
+    InfLoadError *pError;
+    BOOL fFailed;
+};
+
+// The parser's blanks are the characters of type C1_SPACE; a NUL counts as
+// one in a value and after a key or value, and is a blank in the field's
+// text wherever it stays (both found by trying every character under Wine).
+static BOOL IsBlank(const Scanner *s, size_t q, BOOL fNulBlank)
+{
+    return (s->types[q] & C1_SPACE) || (fNulBlank && s->t[q] == L'\0');
+}
+
+static BOOL IsLineEnd(const Scanner *s, size_t q)
+{
+    return q >= s->end || s->t[q] == L'\n';
+}
+
+static void Push(Scanner *s, ScanState state)
+{
+    if (s->depth < (int)(sizeof s->stack / sizeof s->stack[0]))
+        s->stack[s->depth++] = state;
+}
+
+static void Pop(Scanner *s)
+{
+    s->state = s->depth > 0 ? s->stack[--s->depth] : S_LINE_START;
+}
+
+// Takes the text from start up to q into the field; a NUL reads as a blank.
+static void Take(Scanner *s, size_t q)
+{
+    for (size_t i = s->start; i < q; ++i)
+        s->token += s->t[i] ? s->t[i] : L' ';
+    s->start = q;
+}
+
+static void Refuse(Scanner *s, InfLoadRule rule, UINT nLine, UINT nField, ULONGLONG nCount, ULONGLONG nLimit)
+{
+    InfLoadError *e = s->pError;
+    e->rule = rule;
+    e->lineKind = INF_LINE_FILE;
+    e->nLine = nLine;
+    e->nField = nField;
+    e->nCount = nCount;
+    e->nLimit = nLimit;
+    if (s->iSection >= 0)
+        SpellAnsi(s->pRaw->sections[s->iSection].name.c_str(), e->szSection, sizeof e->szSection);
+    if (s->pLine && s->pLine->fKey && nField != 0)
+        SpellAnsi(InfLineField(s->pRaw, s->pLine, 0).c_str(), e->szItem, sizeof e->szItem);
+    s->fFailed = TRUE;
+}
+
+// The %name% a field asks SetupAPI to look up: "%%" is a percent sign.
+static ULONGLONG CountUses(const std::wstring &field)
+{
+    ULONGLONG cUses = 0;
+    size_t open = std::wstring::npos;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != L'%')
+            continue;
+        if (open == std::wstring::npos) {
+            open = i;
+        } else {
+            cUses += i > open + 1;
+            open = std::wstring::npos;
+        }
+    }
+    return cUses;
+}
+
+static void AddField(Scanner *s, BOOL fKey)
+{
+    InfRawFile *raw = s->pRaw;
+    if (!s->pLine) {
+        InfRawSection &section = raw->sections[s->iSection];
+        section.lines.push_back(InfRawLine{s->nLineStart, raw->fields.size(), 0, FALSE});
+        s->pLine = &section.lines.back();
+        s->cValues = 0;
+    }
+    size_t nField = fKey ? 0 : s->cValues + 1;
+    raw->fields.push_back(InfRawField{raw->text.size(), s->token.size()});
+    raw->text += s->token;
+    s->pLine->cFields++;
+    if (fKey)
+        s->pLine->fKey = TRUE;
+    else
+        s->cValues++;
+    if (s->token.size() >= INF_FIELD_CUT)
+        Refuse(s, INF_RULE_FIELD_CUT, s->nLineStart, (UINT)nField, s->token.size(), INF_FIELD_CUT);
+    if (!InfNamesEqual(raw->sections[s->iSection].name.c_str(), L"Strings"))
+        s->cUses += CountUses(s->token);
+    s->token.clear();
+}
+
+// A line ends at a line feed outside a continuation, or at the end.
+static void EndLine(Scanner *s, size_t q)
+{
+    s->pLine = NULL;
+    if (!s->fFailed && q - s->lineStart >= INF_LINE_CUT)
+        Refuse(s, INF_RULE_LINE_CUT, s->nLineStart, 0, q - s->lineStart, INF_LINE_CUT);
+    s->lineStart = q + 1;
+    s->nLineStart = s->nLine + 1;
+}
+
+static size_t LineStart(Scanner *s, size_t q)
+{
+    for (; q < s->end; ++q) {
+        WCHAR ch = s->t[q];
+        if (ch == L'\n') {
+            EndLine(s, q);
+            s->nLine++;
+            if (s->fFailed)
+                return s->end;
+        } else if (ch == L';') {
+            Push(s, S_LINE_START);
+            s->state = S_COMMENT;
+            return q + 1;
+        } else if (ch == L'[') {
+            s->start = q + 1;
+            s->state = S_SECTION;
+            return q + 1;
+        } else if (!IsBlank(s, q, FALSE) && s->iSection >= 0) {
+            s->start = q;
+            s->state = S_KEY;
+            return q;
+        }
+        // Before the first section the parser passes over text one character
+        // at a time (a "[" there still opens a section); it accepts such a
+        // file when it has a [Strings] section.
+    }
+    EndLine(s, s->end);
+    return SIZE_MAX;
+}
+
+static size_t SectionName(Scanner *s, size_t q)
+{
+    for (; !IsLineEnd(s, q); ++q) {
+        if (s->t[q] != L']')
+            continue;
+        Take(s, q);
+        std::wstring name;
+        name.swap(s->token);
+        if (name.size() >= INF_CB_SECTION)
+            break;
+        InfRawFile *raw = s->pRaw;
+        std::wstring folded = FoldedName(name);
+        auto it = raw->index.find(folded);
+        if (it == raw->index.end()) {
+            raw->sections.push_back(InfRawSection{name, {}});
+            it = raw->index.emplace(folded, raw->sections.size() - 1).first;
+        }
+        s->iSection = (int)it->second;
+        // SetupAPI under Wine looks each header's name up among all sections.
+        if (++s->cHeaders > INF_MAX_SECTIONS) {
+            Refuse(s, INF_RULE_TOO_MANY_SECTIONS, s->nLine, 0, s->cHeaders, INF_MAX_SECTIONS);
+            return SIZE_MAX;
+        }
+        // The rest of the line after "]" is not read.
+        Push(s, S_LINE_START);
+        s->state = S_COMMENT;
+        return q + 1;
+    }
+    // An unterminated or over-long name: SetupAPI refuses the file here.
+    s->pRaw->nSyntaxLine = s->nLine;
+    return SIZE_MAX;
+}
+
+// A key or a value: fKey while no "=" has been read on the line.
+static size_t KeyOrValue(Scanner *s, size_t q, BOOL fKey)
+{
+    ScanState self = fKey ? S_KEY : S_VALUE;
+    size_t tokenEnd = s->start;
+    for (; !IsLineEnd(s, q); ++q) {
+        WCHAR ch = s->t[q];
+        if (fKey && ch == L',')
+            break; // no key on this line: the text so far is its first value
+        if (fKey && ch == L'=') {
+            Take(s, tokenEnd);
+            AddField(s, TRUE);
+            s->start = q + 1;
+            Push(s, S_VALUE);
+            s->state = S_LEADING;
+            return q + 1;
+        }
+        if (!fKey && ch == L',') {
+            Take(s, tokenEnd);
+            AddField(s, FALSE);
+            s->start = q + 1;
+            Push(s, S_VALUE);
+            s->state = S_LEADING;
+            return q + 1;
+        }
+        switch (ch) {
+        case L';':
+            Take(s, tokenEnd);
+            AddField(s, FALSE);
+            Push(s, S_LINE_START);
+            s->state = S_COMMENT;
+            return q + 1;
+        case L'"':
+            // Blanks before a quote belong to the field.
+            Take(s, q);
+            s->start = q + 1;
+            Push(s, self);
+            s->state = S_QUOTES;
+            return q + 1;
+        case L'\\':
+            Take(s, tokenEnd);
+            s->start = q;
+            Push(s, self);
+            s->state = S_BACKSLASH;
+            return q;
+        default:
+            if (!IsBlank(s, q, !fKey)) {
+                tokenEnd = q + 1;
+            } else {
+                // Blanks count only when more of the field follows them.
+                Take(s, q);
+                Push(s, self);
+                s->state = S_TRAILING;
+                return q;
+            }
+        }
+    }
+    Take(s, tokenEnd);
+    if (fKey) {
+        s->state = S_VALUE;
+        return q;
+    }
+    AddField(s, FALSE);
+    s->state = S_LINE_START;
+    return q;
+}
+
+// A backslash: at the end of a line (blanks and a comment may follow it) it
+// continues the line; elsewhere it is part of the field.
+static size_t Backslash(Scanner *s, size_t q)
+{
+    for (; q < s->end; ++q) {
+        WCHAR ch = s->t[q];
+        if (ch == L'\n') {
+            s->nLine++;
+            s->start = q + 1;
+            s->state = S_LEADING;
+            return q + 1;
+        }
+        if (ch == L'\\' || IsBlank(s, q, FALSE))
+            continue;
+        if (ch == L';') {
+            Push(s, S_BACKSLASH);
+            s->state = S_COMMENT;
+            return q + 1;
+        }
+        Take(s, q);
+        Pop(s);
+        return q;
+    }
+    s->start = q;
+    Pop(s);
+    return q;
+}
+
+// Inside quotes: a doubled quote is one quote; the line's end closes them.
+static size_t Quotes(Scanner *s, size_t q)
+{
+    for (; !IsLineEnd(s, q); ++q) {
+        if (s->t[q] != L'"')
+            continue;
+        if (q + 1 < s->end && s->t[q + 1] == L'"') {
+            Take(s, q + 1);
+            s->start = q + 2;
+            ++q;
+        } else {
+            Take(s, q);
+            s->start = q + 1;
+            Pop(s);
+            return q + 1;
+        }
+    }
+    Take(s, q);
+    Pop(s);
+    return q;
+}
+
+static size_t Blanks(Scanner *s, size_t q, BOOL fLeading)
+{
+    for (; !IsLineEnd(s, q); ++q) {
+        if (s->t[q] == L'\\') {
+            if (fLeading)
+                s->start = q;
+            s->state = S_BACKSLASH;
+            return q;
+        }
+        if (!IsBlank(s, q, !fLeading))
+            break;
+    }
+    if (fLeading)
+        s->start = q;
+    Pop(s);
+    return q;
+}
+
+static size_t Comment(Scanner *s, size_t q)
+{
+    while (!IsLineEnd(s, q))
+        ++q;
+    Pop(s);
+    return q;
+}
+
+static void Scan(Scanner *s)
+{
+    size_t q = 0;
+    while (q != SIZE_MAX && !s->fFailed) {
+        switch (s->state) {
+        case S_LINE_START:
+            q = LineStart(s, q);
+            break;
+        case S_SECTION:
+            q = SectionName(s, q);
+            break;
+        case S_KEY:
+            q = KeyOrValue(s, q, TRUE);
+            break;
+        case S_VALUE:
+            q = KeyOrValue(s, q, FALSE);
+            break;
+        case S_BACKSLASH:
+            q = Backslash(s, q);
+            break;
+        case S_QUOTES:
+            q = Quotes(s, q);
+            break;
+        case S_LEADING:
+            q = Blanks(s, q, TRUE);
+            break;
+        case S_TRAILING:
+            q = Blanks(s, q, FALSE);
+            break;
+        case S_COMMENT:
+            q = Comment(s, q);
+            break;
+        }
+    }
+}
+
+BOOL InfReadLines(HANDLE hFile, InfRawFile *pRaw, InfLoadError *pError)
+{
+    *pRaw = InfRawFile();
+    LARGE_INTEGER size;
+    size.QuadPart = 0;
+    if (!GetFileSizeEx(hFile, &size) || size.QuadPart > 0x7FFFFFFF) {
+        pError->rule = INF_RULE_READ_FAILED;
+        pError->dwError = size.QuadPart > 0x7FFFFFFF ? ERROR_FILE_TOO_LARGE : GetLastError();
+        return FALSE;
+    }
+    DWORD cb = (DWORD)size.QuadPart;
+    std::unique_ptr<BYTE[]> bytes(new BYTE[cb ? cb : 1]);
+    DWORD cbRead = 0;
+    SetFilePointer(hFile, 0, NULL, FILE_BEGIN);
+    for (DWORD n = 0; cbRead < cb; cbRead += n) {
+        if (!ReadFile(hFile, bytes.get() + cbRead, cb - cbRead, &n, NULL) || n == 0) {
+            pError->rule = INF_RULE_READ_FAILED;
+            pError->dwError = n == 0 ? ERROR_HANDLE_EOF : GetLastError();
+            return FALSE;
+        }
+    }
+
+    std::wstring text;
+    DecodeText(bytes.get(), cb, &text);
+    bytes.reset();
+    std::unique_ptr<WORD[]> types(new WORD[text.size() + 1]);
+    if (!text.empty() && !GetStringTypeW(CT_CTYPE1, text.c_str(), (int)text.size(), types.get())) {
+        pError->rule = INF_RULE_READ_FAILED;
+        pError->dwError = GetLastError();
+        return FALSE;
+    }
+
+    Scanner s{};
+    s.t = text.c_str();
+    s.types = types.get();
+    s.end = text.find((WCHAR)CONTROL_Z);
+    if (s.end == std::wstring::npos)
+        s.end = text.size();
+    s.state = S_LINE_START;
+    s.nLine = 1;
+    s.nLineStart = 1;
+    s.iSection = -1;
+    s.pRaw = pRaw;
+    s.pError = pError;
+    Scan(&s);
+    if (s.fFailed)
+        return FALSE;
+    // SetupAPI under Wine looks each %name% up by a walk over [Strings].
+    const InfRawSection *strings = InfFindLines(pRaw, L"Strings");
+    ULONGLONG cLookups = strings ? s.cUses * strings->lines.size() : 0;
+    if (cLookups > INF_MAX_STRING_LOOKUPS) {
+        pError->rule = INF_RULE_TOO_MANY_LOOKUPS;
+        CopyWhole(pError->szSection, sizeof pError->szSection, "Strings");
+        pError->nCount = cLookups;
+        pError->nLimit = INF_MAX_STRING_LOOKUPS;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+const InfRawSection *InfFindLines(const InfRawFile *pRaw, const WCHAR *pszName)
+{
+    auto it = pRaw->index.find(FoldedName(pszName));
+    return it == pRaw->index.end() ? NULL : &pRaw->sections[it->second];
+}
+
+std::wstring InfLineField(const InfRawFile *pRaw, const InfRawLine *pLine, size_t i)
+{
+    if (i >= pLine->cFields)
+        return std::wstring();
+    const InfRawField &f = pRaw->fields[pLine->iFirst + i];
+    return pRaw->text.substr(f.iText, f.cch);
+}
+
+// Whether [Strings] holds a key of that name, with a value, as SetupAPI
+// looks strings up. A line of one field without "=" is its own key.
+static BOOL IsStringKey(const InfRawFile *pRaw, const std::wstring &name)
+{
+    const InfRawSection *strings = InfFindLines(pRaw, L"Strings");
+    if (!strings)
+        return FALSE;
+    for (const InfRawLine &line : strings->lines) {
+        if (!line.fKey && line.cFields != 1)
+            continue;
+        if (InfNamesEqual(InfLineField(pRaw, &line, 0).c_str(), name.c_str()))
+            return line.fKey ? line.cFields > 1 : TRUE;
+    }
+    return FALSE;
+}
+
+// SetupAPI reads the text between two percent signs as a number the way
+// strtol does: leading blanks and a sign allowed, nothing after the digits.
+static BOOL IsNumber(const std::wstring &name)
+{
+    size_t i = 0;
+    while (i < name.size() && iswspace(name[i]))
+        ++i;
+    if (i < name.size() && (name[i] == L'+' || name[i] == L'-'))
+        ++i;
+    size_t digits = i;
+    while (i < name.size() && name[i] >= L'0' && name[i] <= L'9')
+        ++i;
+    return i > digits && i == name.size();
+}
+
+std::wstring InfFindDirectoryId(const InfRawFile *pRaw, const std::wstring &text)
+{
+    size_t open = std::wstring::npos;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'%')
+            continue;
+        if (open == std::wstring::npos) {
+            open = i;
+            continue;
+        }
+        std::wstring name = text.substr(open + 1, i - open - 1);
+        if (!name.empty() && !IsStringKey(pRaw, name) && IsNumber(name))
+            return text.substr(open, i - open + 1);
+        open = std::wstring::npos;
+    }
+    return std::wstring();
+}
