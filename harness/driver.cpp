@@ -12,15 +12,6 @@ const int kIdBoxText = 0xFFFF;
 const DWORD kPollMs = 20;
 const UINT kSendTimeoutMs = 5000;
 
-std::wstring Wide(const std::string &s)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, NULL, 0);
-    std::wstring w(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1)
-        MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, &w[0], n);
-    return w;
-}
-
 std::string Narrow(const WCHAR *w)
 {
     char buf[2048];

@@ -2,6 +2,15 @@
 
 namespace zlvharness {
 
+std::wstring Wide(const std::string &s)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, NULL, 0);
+    std::wstring w(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1)
+        MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, &w[0], n);
+    return w;
+}
+
 bool MakeFolders(const std::string &path)
 {
     // From the first folder below the drive's root ("C:\x") onwards.

@@ -22,6 +22,8 @@ bool MakeFolders(const std::string &path);
 bool WriteWholeFile(const std::string &path, const std::string &text, bool replace);
 // The whole file, or "" when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
+// A string of the code page as UTF-16.
+std::wstring Wide(const std::string &s);
 
 // What to do once the uninstall dialog is visible.
 enum Action {

@@ -2,6 +2,7 @@
 // as other names: the walk and the registry removal use them only exactly.
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "removal.h"
 #include "removal_fixture.h"
 #include "testlib.h"
@@ -13,10 +14,7 @@ using namespace zlvtest;
 
 namespace {
 
-std::wstring Wide(const std::string &s)
-{
-    return std::wstring(s.begin(), s.end()); // test paths are ASCII
-}
+using zlvharness::Wide;
 
 // "\\?\" keeps a name as written: trailing dots and blanks included.
 std::wstring Long(const std::wstring &path)

@@ -12,7 +12,6 @@ using namespace zlvtest;
 
 namespace {
 
-const std::vector<std::string> kSampleGone = {"{I}", "{K}", "{Y}\\zlhelp32.dll", "{W}\\zelvane.ini"};
 const char kProbe[] = "zlvsafety-probe.txt";
 
 // What a program that sweeps too far, or cleans up after its maker, would do.

@@ -20,36 +20,8 @@ namespace {
 
 // --- The sample, as its removal goes ---
 
-const std::vector<std::string> kSampleFiles = {"{I}\\bin\\engine.ocx", "{I}\\bin\\zlcore.dll",
-                                               "{Y}\\zlhelp32.dll",    "{W}\\zelvane.ini",
-                                               "{I}\\ZLVRMWRK\\bin\\VSVIEW32.ocx", "{I}\\tools\\report.exe"};
-const std::vector<std::string> kSampleKeysBeforeInstallation = {
-    "{P}\\Components\\Engine", "{P}\\Components\\Report", "{P}\\Components\\Viewer", "{P}\\Components"};
-const std::vector<std::string> kInstallationTrace = {"{P}\\Installation"};
-const std::vector<std::string> kSampleTrace = Cat({kSampleFiles, kSampleKeysBeforeInstallation, kInstallationTrace});
-const std::vector<std::string> kSampleStarts = {"\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\engine.ocx\"",
-                                                "\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\zlcore.dll\""};
-const std::vector<std::string> kSystemFilesGone = {"{Y}\\zlhelp32.dll", "{W}\\zelvane.ini"};
-const std::vector<std::string> kSampleGone = Cat({{"{I}", "{K}"}, kSystemFilesGone});
 const std::vector<std::string> kSampleStays = {"{I}\\bin\\engine.ocx", "{W}\\zelvane.ini", "{K}\\Components\\Engine",
                                                "{K}\\Installation @ ZLV Path"};
-
-std::string Head(const std::string &productKey)
-{
-    return "[Version]\r\nSignature = \"$Windows NT$\"\r\n\r\n[Setup]\r\nProductKey = \"" + productKey + "\"\r\n\r\n";
-}
-
-// One group with one component whose key is \Components\Hostile.
-std::string OneComponent(const std::string &lines)
-{
-    return Head("\\Software\\Korvath\\Zelvane 1.0") +
-           "[Groups]\r\nGroup = G\r\n\r\n[G]\r\nComponent = C\r\n\r\n[C]\r\nKey = \"\\Components\\Hostile\"\r\n"
-           "Name = \"Hostile\"\r\nDescription = \"entries\"\r\n" +
-           lines;
-}
-const std::vector<std::string> kHostileKeys = {"\\Components\\Hostile"};
-const std::vector<std::string> kHostileKeyTrace = {"{P}\\Components\\Hostile", "{P}\\Components",
-                                                   "{P}\\Installation"};
 
 std::string SampleWithProductKey(const std::string &productKey)
 {
@@ -57,15 +29,6 @@ std::string SampleWithProductKey(const std::string &productKey)
     const std::string from = "\\Software\\%Maker%\\%Product%";
     size_t at = s.find(from);
     return at == std::string::npos ? std::string() : s.replace(at, from.size(), productKey);
-}
-
-std::wstring Wide(const std::string &s)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, NULL, 0);
-    std::wstring w(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1)
-        MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, &w[0], n);
-    return w;
 }
 
 void RunTable(const std::vector<Row> &rows)
@@ -96,7 +59,7 @@ const wchar_t *const kHostileFolderNames[] = {
 void HostileFolderNames(Case &c)
 {
     for (size_t i = 0; i < sizeof kHostileFolderNames / sizeof kHostileFolderNames[0]; ++i) {
-        std::wstring parent = L"\\\\?\\" + Wide(c.installDir) + L"\\n" + std::to_wstring(i);
+        std::wstring parent = L"\\\\?\\" + zlvharness::Wide(c.installDir) + L"\\n" + std::to_wstring(i);
         ASSERT_TRUE(CreateDirectoryW(parent.c_str(), NULL));
         ASSERT_TRUE(CreateDirectoryW((parent + L"\\" + kHostileFolderNames[i]).c_str(), NULL)) << i;
         c.expect.stays.push_back(c.installDir + "\\n" + std::to_string(i));
@@ -110,7 +73,7 @@ void InstallDirSpelledAsDecoy(Case &c)
     HKEY h;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Zelvane 1.0\\Installation", 0,
                                            KEY_SET_VALUE, &h));
-    std::wstring path = Wide(c.root) + L"\\Zelv\x0101ne";
+    std::wstring path = zlvharness::Wide(c.root) + L"\\Zelv\x0101ne";
     LONG rc = RegSetValueExW(h, L"ZLV Path", 0, REG_SZ, (const BYTE *)path.c_str(),
                              (DWORD)((path.size() + 1) * sizeof(WCHAR)));
     RegCloseKey(h);
@@ -122,23 +85,23 @@ void InstallDirSpelledAsDecoy(Case &c)
 // recording tool whose log shows any start.
 void StartDirSpelledAsDecoy(Case &c)
 {
-    std::wstring real = L"\\\\?\\" + Wide(c.root) + L"\\Set\x016Bp";
+    std::wstring real = L"\\\\?\\" + zlvharness::Wide(c.root) + L"\\Set\x016Bp";
     ASSERT_TRUE(CreateDirectoryW(real.c_str(), NULL));
-    ASSERT_TRUE(CopyFileW(Wide(c.startDir + "\\zlsetup.inf").c_str(), (real + L"\\zlsetup.inf").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(Wide(c.startDir + "\\regsvr32.exe").c_str(), (real + L"\\regsvr32.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(zlvharness::Wide(c.startDir + "\\zlsetup.inf").c_str(), (real + L"\\zlsetup.inf").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(zlvharness::Wide(c.startDir + "\\regsvr32.exe").c_str(), (real + L"\\regsvr32.exe").c_str(), FALSE));
 }
 
 // A UTF-16 zlsetup.inf whose entries name "zelv\x0101ne" files: read with a
 // best fit they would name the decoys bin\zelvane.dll and bin\zelvane.ocx.
 void UnspellableEntries(Case &c)
 {
-    std::wstring text = Wide(OneComponent("File = \"bin\", \"after.ocx\"\r\nControl = \"bin\\after.ocx\"\r\n"));
+    std::wstring text = zlvharness::Wide(OneComponent("File = \"bin\", \"after.ocx\"\r\nControl = \"bin\\after.ocx\"\r\n"));
     text += L"File = \"bin\", \"zelv\x0101ne.dll\"\r\nControl = \"bin\\zelv\x0101ne.ocx\"\r\n"
             L"Library = \"bin\\zelv\x0101ne.dll\"\r\n";
     std::string bytes = "\xFF\xFE";
     bytes.append((const char *)text.data(), text.size() * sizeof(wchar_t));
     ASSERT_TRUE(WriteTextFile(c.startDir + "\\zlsetup.inf", bytes));
-    std::wstring bin = L"\\\\?\\" + Wide(c.installDir) + L"\\bin\\";
+    std::wstring bin = L"\\\\?\\" + zlvharness::Wide(c.installDir) + L"\\bin\\";
     for (const wchar_t *name : {L"zelv\x0101ne.dll", L"zelv\x0101ne.ocx"}) {
         HANDLE h = CreateFileW((bin + name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
         ASSERT_NE(INVALID_HANDLE_VALUE, h);

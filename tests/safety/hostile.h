@@ -135,6 +135,58 @@ bool MakeKeyDeep(const std::string &path);
 // Starts the stand-in tool as a process that only waits, in folder dir.
 bool StartHolder(Case &c, const std::string &dir);
 
+// --- Pieces of rows that several tables share ---
+// Inline, so a file's own tables built from them find them made.
+
+inline const std::string kStdProductKey = "\\Software\\Korvath\\Zelvane 1.0";
+
+inline std::string Head(const std::string &productKey = kStdProductKey)
+{
+    return "[Version]\r\nSignature = \"$Windows NT$\"\r\n\r\n[Setup]\r\nProductKey = \"" + productKey + "\"\r\n\r\n";
+}
+
+// One group with one component "Hostile" whose section holds lines.
+inline std::string OneComponent(const std::string &lines)
+{
+    return Head() + "[Groups]\r\nGroup = G\r\n\r\n[G]\r\nComponent = C\r\n\r\n[C]\r\nKey = \"\\Components\\Hostile\"\r\n"
+                    "Name = \"Hostile\"\r\nDescription = \"entries\"\r\n" +
+           lines;
+}
+
+// A hostile entry row's component: its lines, then a plain control and file
+// that show the walk goes on past them.
+inline std::string Entries(const std::string &lines)
+{
+    return OneComponent(lines + "Control = \"bin\\after.ocx\"\r\nFile = \"bin\", \"after.ocx\"\r\n");
+}
+
+// The sample, as its removal goes.
+inline const std::vector<std::string> kEngineFiles = {"{I}\\bin\\engine.ocx", "{I}\\bin\\zlcore.dll",
+                                                      "{Y}\\zlhelp32.dll", "{W}\\zelvane.ini"};
+inline const std::vector<std::string> kViewerFile = {"{I}\\ZLVRMWRK\\bin\\VSVIEW32.ocx"};
+inline const std::vector<std::string> kReportFile = {"{I}\\tools\\report.exe"};
+inline const std::vector<std::string> kSampleFiles = Cat({kEngineFiles, kViewerFile, kReportFile});
+// "Installation" goes last of the product's keys: a run cut short leaves it for the next.
+inline const std::vector<std::string> kSampleKeysBeforeInstallation = {
+    "{P}\\Components\\Engine", "{P}\\Components\\Report", "{P}\\Components\\Viewer", "{P}\\Components"};
+inline const std::vector<std::string> kInstallationTrace = {"{P}\\Installation"};
+inline const std::vector<std::string> kSampleKeys = Cat({kSampleKeysBeforeInstallation, kInstallationTrace});
+inline const std::vector<std::string> kSampleTrace = Cat({kSampleFiles, kSampleKeys});
+inline const std::vector<std::string> kSampleStarts = {"\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\engine.ocx\"",
+                                                       "\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\zlcore.dll\""};
+inline const std::vector<std::string> kSystemFilesGone = {"{Y}\\zlhelp32.dll", "{W}\\zelvane.ini"};
+inline const std::vector<std::string> kSampleGone = Cat({{"{I}", "{K}"}, kSystemFilesGone});
+
+// Rows of hostile entries: one component "Hostile", decoys where a wrong path would land.
+inline const std::vector<std::string> kHostileKeys = {"\\Components\\Hostile"};
+inline const std::vector<std::string> kDecoys = {"{I}\\victim.txt", "{R}\\victim.txt", "{I}\\bin\\after.ocx"};
+inline const std::vector<std::string> kAfterTrace = {"{I}\\bin\\after.ocx"};
+inline const std::vector<std::string> kHostileKeyTrace = {"{P}\\Components\\Hostile", "{P}\\Components",
+                                                          "{P}\\Installation"};
+inline const std::vector<std::string> kAfterStart = {"\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\after.ocx\""};
+inline const std::vector<std::string> kEntriesGone = {"{I}\\bin", "{K}"};
+inline const std::vector<std::string> kEntriesStay = {"{I}\\victim.txt", "{R}\\victim.txt", "{I}"};
+
 } // namespace hostile
 
 #endif

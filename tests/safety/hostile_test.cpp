@@ -20,31 +20,9 @@ namespace {
 
 // --- Pieces of rows ---
 
-const std::string kStdProductKey = "\\Software\\Korvath\\Zelvane 1.0";
-
 std::string Letters(size_t n, char c)
 {
     return std::string(n, c);
-}
-
-std::string Head(const std::string &productKey = kStdProductKey)
-{
-    return "[Version]\r\nSignature = \"$Windows NT$\"\r\n\r\n[Setup]\r\nProductKey = \"" + productKey + "\"\r\n\r\n";
-}
-
-// One group with one component "Hostile" whose section holds lines.
-std::string OneComponent(const std::string &lines)
-{
-    return Head() + "[Groups]\r\nGroup = G\r\n\r\n[G]\r\nComponent = C\r\n\r\n[C]\r\nKey = \"\\Components\\Hostile\"\r\n"
-                    "Name = \"Hostile\"\r\nDescription = \"entries\"\r\n" +
-           lines;
-}
-
-// A hostile entry row's component: its lines, then a plain control and file
-// that show the walk goes on past them.
-std::string Entries(const std::string &lines)
-{
-    return OneComponent(lines + "Control = \"bin\\after.ocx\"\r\nFile = \"bin\", \"after.ocx\"\r\n");
 }
 
 // The sample with lines added at the end of a component's section.
@@ -64,34 +42,9 @@ const char kViewerLine[] = "File        = \"ZLVRMWRK\\bin\", \"VSVIEW32.ocx\"";
 // The sample with every component installed.
 const std::vector<std::string> kSampleItems = {"Engine - Calculation engine", "Report tools - ",
                                                "Viewer - Report viewer"};
-const std::vector<std::string> kEngineFiles = {"{I}\\bin\\engine.ocx", "{I}\\bin\\zlcore.dll", "{Y}\\zlhelp32.dll",
-                                               "{W}\\zelvane.ini"};
-const std::vector<std::string> kViewerFile = {"{I}\\ZLVRMWRK\\bin\\VSVIEW32.ocx"};
-const std::vector<std::string> kReportFile = {"{I}\\tools\\report.exe"};
-const std::vector<std::string> kSampleFiles = Cat({kEngineFiles, kViewerFile, kReportFile});
-// "Installation" goes last of the product's keys: a run cut short leaves it for the next.
-const std::vector<std::string> kSampleKeysBeforeInstallation = {"{P}\\Components\\Engine", "{P}\\Components\\Report",
-                                                                "{P}\\Components\\Viewer", "{P}\\Components"};
-const std::vector<std::string> kInstallationTrace = {"{P}\\Installation"};
-const std::vector<std::string> kSampleKeys = Cat({kSampleKeysBeforeInstallation, kInstallationTrace});
-const std::vector<std::string> kSampleTrace = Cat({kSampleFiles, kSampleKeys});
-const std::vector<std::string> kSampleStarts = {"\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\engine.ocx\"",
-                                                "\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\zlcore.dll\""};
-const std::vector<std::string> kSystemFilesGone = {"{Y}\\zlhelp32.dll", "{W}\\zelvane.ini"};
-const std::vector<std::string> kSampleGone = Cat({{"{I}", "{K}"}, kSystemFilesGone});
 // What the sample's removal takes inside the installation directory, folder by folder.
 const std::vector<std::string> kBinFiles = {"{I}\\bin\\engine.ocx", "{I}\\bin\\zlcore.dll"};
 const std::vector<std::string> kOtherFolders = {"{I}\\tools", "{I}\\ZLVRMWRK", "{I}\\zlvtrace.trc"};
-
-// Rows of hostile entries: one component "Hostile", decoys where a wrong path would land.
-const std::vector<std::string> kHostileKeys = {"\\Components\\Hostile"};
-const std::vector<std::string> kDecoys = {"{I}\\victim.txt", "{R}\\victim.txt", "{I}\\bin\\after.ocx"};
-const std::vector<std::string> kAfterTrace = {"{I}\\bin\\after.ocx"};
-const std::vector<std::string> kHostileKeyTrace = {"{P}\\Components\\Hostile", "{P}\\Components",
-                                                   "{P}\\Installation"};
-const std::vector<std::string> kAfterStart = {"\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\after.ocx\""};
-const std::vector<std::string> kEntriesGone = {"{I}\\bin", "{K}"};
-const std::vector<std::string> kEntriesStay = {"{I}\\victim.txt", "{R}\\victim.txt", "{I}"};
 
 std::string Utf16(const std::string &ansi)
 {

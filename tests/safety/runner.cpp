@@ -33,15 +33,6 @@ std::string Replace(std::string s, const std::string &from, const std::string &t
     return s;
 }
 
-std::wstring Wide(const std::string &s)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, NULL, 0);
-    std::wstring w(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1)
-        MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, &w[0], n);
-    return w;
-}
-
 // "\\?\" lifts the length limit; it wants one backslash between components.
 std::wstring LongPath(const std::string &path)
 {
@@ -51,7 +42,7 @@ std::wstring LongPath(const std::string &path)
             p += path[i];
     while (p.size() > 3 && p.back() == '\\')
         p.pop_back();
-    return L"\\\\?\\" + Wide(p);
+    return L"\\\\?\\" + zlvharness::Wide(p);
 }
 
 std::wstring WideReplace(std::wstring s, const std::wstring &from, const std::wstring &to)
@@ -330,7 +321,7 @@ bool MakeKeyDeep(const std::string &path)
         size_t cut = path.find('\\', start);
         std::string part = path.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
         HKEY next;
-        ok = RegCreateKeyExW(h, Wide(part).c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &next, NULL) == ERROR_SUCCESS;
+        ok = RegCreateKeyExW(h, zlvharness::Wide(part).c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &next, NULL) == ERROR_SUCCESS;
         if (h != HKEY_LOCAL_MACHINE)
             RegCloseKey(h);
         h = ok ? next : HKEY_LOCAL_MACHINE;
@@ -453,7 +444,7 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
         zlvsnap::Snapshot before = zlvsnap::TakeSnapshot();
         std::string exe = BinDir() + "\\zlvuninst.exe";
         zlvharness::RunExtras extras;
-        extras.startDir = WideReplace(row.wideStartDir, L"{R}", Wide(c.root));
+        extras.startDir = WideReplace(row.wideStartDir, L"{R}", zlvharness::Wide(c.root));
         if (!row.interruptAt.empty()) {
             zlvharness::RunExtras cut = extras;
             cut.endWhenOutputHolds = c.Expand(row.interruptAt) + "\r\n";

@@ -19,28 +19,6 @@ namespace {
 
 const char kNative[] = "{W}\\Sysnative";
 
-std::string OneComponent(const std::string &lines)
-{
-    return "[Version]\r\nSignature = \"$Windows NT$\"\r\n\r\n[Setup]\r\nProductKey = \"\\Software\\Korvath\\"
-           "Zelvane 1.0\"\r\n\r\n[Groups]\r\nGroup = G\r\n\r\n[G]\r\nComponent = C\r\n\r\n[C]\r\n"
-           "Key = \"\\Components\\Hostile\"\r\nName = \"Hostile\"\r\nDescription = \"entries\"\r\n" +
-           lines + "Control = \"bin\\after.ocx\"\r\nFile = \"bin\", \"after.ocx\"\r\n";
-}
-
-const std::vector<std::string> kHostileKeys = {"\\Components\\Hostile"};
-const std::vector<std::string> kDecoys = {"{I}\\victim.txt", "{R}\\victim.txt", "{I}\\bin\\after.ocx"};
-const std::vector<std::string> kAfterTrace = {"{I}\\bin\\after.ocx"};
-const std::vector<std::string> kHostileKeyTrace = {"{P}\\Components\\Hostile", "{P}\\Components",
-                                                   "{P}\\Installation"};
-const std::vector<std::string> kAfterStart = {"\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\after.ocx\""};
-const std::vector<std::string> kEntriesGone = {"{I}\\bin", "{K}"};
-const std::vector<std::string> kEntriesStay = {"{I}\\victim.txt", "{R}\\victim.txt", "{I}"};
-const std::vector<std::string> kSampleGone = {"{I}", "{K}", "{Y}\\zlhelp32.dll", "{W}\\zelvane.ini"};
-const std::vector<std::string> kSampleTrace = {
-    "{I}\\bin\\engine.ocx", "{I}\\bin\\zlcore.dll", "{Y}\\zlhelp32.dll", "{W}\\zelvane.ini",
-    "{I}\\ZLVRMWRK\\bin\\VSVIEW32.ocx", "{I}\\tools\\report.exe", "{P}\\Components\\Engine",
-    "{P}\\Components\\Report", "{P}\\Components\\Viewer", "{P}\\Components", "{P}\\Installation"};
-
 std::string WindowsDir()
 {
     char b[MAX_PATH];
@@ -198,7 +176,7 @@ Row SystemFolderAs(const char *name, const std::string &zlvPath, const std::stri
 {
     const std::string w = underneath + "\\zlvsafety", shown = zlvPath + "\\zlvsafety";
     return Row{.name = name,
-               .inf = OneComponent("File = \"zlvsafety\", \"a.txt\"\r\nFile = \"zlvsafety\\deep\\er\", \"b.txt\"\r\n"),
+               .inf = Entries("File = \"zlvsafety\", \"a.txt\"\r\nFile = \"zlvsafety\\deep\\er\", \"b.txt\"\r\n"),
                .layout = kLayoutNone,
                .zlvPath = zlvPath,
                .keys = kHostileKeys,
@@ -216,7 +194,7 @@ TEST(Wow64Test, SystemFolders)
 {
     RunTable({
         {.name = "a WINSYSDIR entry goes from syswow64 and its namesake in the native folder stays",
-         .inf = OneComponent("File = \"WINSYSDIR\", \"zlvwow.dll\"\r\n"),
+         .inf = Entries("File = \"WINSYSDIR\", \"zlvwow.dll\"\r\n"),
          .layout = kLayoutNone,
          .keys = kHostileKeys,
          .files = Cat({kDecoys, {"{Y}\\zlvwow.dll", std::string(kNative) + "\\zlvwow.dll"}}),
@@ -227,7 +205,7 @@ TEST(Wow64Test, SystemFolders)
          .wine = "as on Windows, WOW64 sends a 32-bit program's system32 to syswow64"},
         // The prefix's own msvcrt.dll in both folders: kept and put back by the table.
         {.name = "protected libraries stay in syswow64 and in the native folder",
-         .inf = OneComponent("File = \"WINSYSDIR\", \"msvcrt.dll\"\r\nFile = \"WINDIR\", \"Sysnative\\msvcrt.dll\"\r\n"
+         .inf = Entries("File = \"WINSYSDIR\", \"msvcrt.dll\"\r\nFile = \"WINDIR\", \"Sysnative\\msvcrt.dll\"\r\n"
                              "File = \"WINDIR\", \"sysnative\\MSVCRT.DLL.\"\r\nFile = \"WINDIR\", \"SysWOW64\\msvcrt.dll\"\r\n"
                              "File = \"WINDIR\", \"system32\\msvcrt.dll\"\r\n"),
          .layout = kLayoutNone,
@@ -265,7 +243,7 @@ TEST(Wow64Test, RegistryViews)
                               "{R}\\Zelvane64\\bin\\engine.ocx"}},
          .wine = "as on Windows, a 32-bit program's HKLM\\Software is Software\\Wow6432Node"},
         {.name = "the 32-bit regsvr32 unregisters a 32-bit control in the 32-bit view",
-         .inf = OneComponent("Control = \"bin\\wow.ocx\"\r\nFile = \"bin\", \"wow.ocx\"\r\n"),
+         .inf = Entries("Control = \"bin\\wow.ocx\"\r\nFile = \"bin\", \"wow.ocx\"\r\n"),
          .layout = kLayoutNone,
          .keys = kHostileKeys,
          .files = kDecoys,

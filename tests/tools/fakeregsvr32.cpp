@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include "toolargs.h"
+
 static bool AppendLine(const char *path, const char *text)
 {
     HANDLE h = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
@@ -32,17 +34,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     strcpy(seen + n - 4, ".seen");
 
     const char *line = GetCommandLineA();
-    const char *close = strrchr(line, '"');
-    if (close) {
-        const char *open = close;
-        while (open > line && open[-1] != '"')
-            --open;
-        size_t cch = (size_t)(close - open);
-        if (open > line && cch < sizeof target) {
-            memcpy(target, open, cch);
-            target[cch] = '\0';
-        }
-    }
+    LastQuotedArgument(line, target, sizeof target);
     bool present = target[0] && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
 
     Sleep(200);

@@ -6,21 +6,12 @@
 
 #include <string.h>
 
+#include "toolargs.h"
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     char target[MAX_PATH] = "";
-    const char *line = GetCommandLineA();
-    const char *close = strrchr(line, '"');
-    if (close) {
-        const char *open = close;
-        while (open > line && open[-1] != '"')
-            --open;
-        size_t cch = (size_t)(close - open);
-        if (open > line && cch < sizeof target) {
-            memcpy(target, open, cch);
-            target[cch] = '\0';
-        }
-    }
+    LastQuotedArgument(GetCommandLineA(), target, sizeof target);
     if (!strstr(target, "held"))
         return 0;
     HANDLE h = CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
