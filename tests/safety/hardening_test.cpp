@@ -154,21 +154,8 @@ TEST(HardeningTest, NamesTheCodePageSpellsOtherwise)
 
 void ThreeThousandKeys(Case &c)
 {
-    std::string many = c.Expand("{P}\\Many");
-    ASSERT_TRUE(CreateKey(many));
-    HKEY parent;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, many.c_str(), 0, KEY_ALL_ACCESS, &parent));
     std::vector<std::string> lines;
-    for (int i = 0; i < 3000; ++i) {
-        char n[8];
-        snprintf(n, sizeof n, "k%04d", i);
-        HKEY k;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(parent, n, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &k, NULL));
-        RegCloseKey(k);
-        lines.push_back(many + "\\" + n);
-    }
-    RegCloseKey(parent);
-    lines.push_back(many);
+    MakeManyKeys(c, 3000, 0, lines);
     // "Many" sorts after "Installation", which goes last all the same.
     c.expect.trace = Cat({c.Expand(kSampleFiles), c.Expand(kSampleKeysBeforeInstallation), lines,
                           c.Expand(kInstallationTrace)});

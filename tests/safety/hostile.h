@@ -132,6 +132,9 @@ bool MakeFileW(const std::string &path, const std::string &text = "x");
 bool MakeDirW(const std::string &path);
 // A key below HKEY_LOCAL_MACHINE made one level at a time, whatever its length.
 bool MakeKeyDeep(const std::string &path);
+// Keys {P}\Many\k0000 ... below {P}\Many, a value in every valueEvery-th
+// (none when 0); lines gets the trace of their removal, {P}\Many last.
+void MakeManyKeys(Case &c, int count, int valueEvery, std::vector<std::string> &lines);
 // Starts the stand-in tool as a process that only waits, in folder dir.
 bool StartHolder(Case &c, const std::string &dir);
 

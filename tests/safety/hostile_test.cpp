@@ -643,23 +643,8 @@ void Chain50(Case &c)
 
 void FiveThousandKeys(Case &c)
 {
-    std::string many = c.Expand("{P}\\Many");
-    ASSERT_TRUE(CreateKey(many));
-    HKEY parent;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, many.c_str(), 0, KEY_ALL_ACCESS, &parent));
     std::vector<std::string> lines;
-    for (int i = 0; i < 5000; ++i) {
-        char n[8];
-        snprintf(n, sizeof n, "k%04d", i);
-        HKEY k;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(parent, n, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &k, NULL));
-        if (i % 100 == 0)
-            RegSetValueExA(k, "n", 0, REG_DWORD, (const BYTE *)&i, sizeof i);
-        RegCloseKey(k);
-        lines.push_back(many + "\\" + n);
-    }
-    RegCloseKey(parent);
-    lines.push_back(many);
+    MakeManyKeys(c, 5000, 100, lines);
     c.expect.trace = Cat({c.Expand(kSampleFiles), ProductKeyTrace(c, lines)});
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -562,6 +563,26 @@ bool CheckRow(const Row &row, const Result &r)
     EXPECT_TRUE(r.missingStays.empty()) << "gone, though expected to stay:\n" << zlvsnap::Report(r.missingStays);
     EXPECT_TRUE(r.presentGone.empty()) << "still there, though expected to go:\n" << zlvsnap::Report(r.presentGone);
     return !r.lostToWine.empty();
+}
+
+void MakeManyKeys(Case &c, int count, int valueEvery, std::vector<std::string> &lines)
+{
+    std::string many = c.Expand("{P}\\Many");
+    ASSERT_TRUE(CreateKey(many));
+    HKEY parent;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, many.c_str(), 0, KEY_ALL_ACCESS, &parent));
+    for (int i = 0; i < count; ++i) {
+        char n[8];
+        snprintf(n, sizeof n, "k%04d", i);
+        HKEY k;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(parent, n, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &k, NULL));
+        if (valueEvery && i % valueEvery == 0)
+            RegSetValueExA(k, "n", 0, REG_DWORD, (const BYTE *)&i, sizeof i);
+        RegCloseKey(k);
+        lines.push_back(many + "\\" + n);
+    }
+    RegCloseKey(parent);
+    lines.push_back(many);
 }
 
 } // namespace hostile
