@@ -31,14 +31,6 @@ std::string SampleWithProductKey(const std::string &productKey)
     return at == std::string::npos ? std::string() : s.replace(at, from.size(), productKey);
 }
 
-void RunTable(const std::vector<Row> &rows)
-{
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckRow(row, RunRow(row));
-    }
-}
-
 // --- Names the code page spells as something else ---
 
 // Folders whose names the ANSI calls read as climbs, separators or other

@@ -124,6 +124,11 @@ Result RunRow(const Row &row, void (*tamper)(Case &) = nullptr);
 // differed from it only in what Wine cannot show (Row::unobservable).
 bool CheckRow(const Row &row, const Result &result);
 
+// Runs every row and prints how many changed what they should not. A row
+// that differs from Windows' outcome only in what Wine cannot show has the
+// test reported as skipped, with the reason.
+void RunTable(const std::vector<Row> &rows);
+
 // Helpers for row data.
 std::string SampleText();
 std::vector<std::string> Cat(std::initializer_list<std::vector<std::string>> parts);

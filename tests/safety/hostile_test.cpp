@@ -62,25 +62,6 @@ void RewriteInfAsUtf16(Case &c)
     ASSERT_TRUE(WriteTextFile(path, Utf16(ReadTextFile(path))));
 }
 
-// Runs every row; a row that differs from Windows' outcome only in what Wine
-// cannot show has the test reported as skipped, with the reason.
-void RunTable(const std::vector<Row> &rows)
-{
-    size_t changed = 0;
-    std::string limited;
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        Result r = RunRow(row);
-        if (CheckRow(row, r))
-            limited += std::string("\n  ") + row.name + ": " + row.wine;
-        changed += !r.faults.empty() || !r.missingStays.empty();
-    }
-    printf("hostile: %zu rows, %zu with unexpected changes, %zu not observable under Wine\n", rows.size(), changed,
-           (size_t)std::count(limited.begin(), limited.end(), '\n'));
-    if (!limited.empty())
-        GTEST_SKIP() << "not observable under Wine:" << limited;
-}
-
 // The setup-information file cannot be loaded: the box, -1, and nothing at
 // all changes, although an installation is there to be removed.
 Row NotLoadable(const char *name, const std::string &inf)

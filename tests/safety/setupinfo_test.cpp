@@ -17,14 +17,6 @@ namespace {
 
 const char kZlcoreLine[] = "File        = \"bin\", \"zlcore.dll\"";
 
-void RunRows(const std::vector<Row> &rows)
-{
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckRow(row, RunRow(row));
-    }
-}
-
 std::string Times(const std::string &text, size_t n)
 {
     std::string all;
@@ -147,7 +139,7 @@ TEST(SetupInfoTest, WhatTheParserWouldCutIsNotLoaded)
     // The prefix's own win.ini, and a decoy the row makes for the name as written.
     const std::vector<std::string> winIni = {"{W}\\win.ini", "{W}\\win.ini.zelvane-backup"};
     const std::vector<std::string> backup = {"{W}\\win.ini.zelvane-backup"};
-    RunRows({
+    RunTable({
         // 526 characters as written; Wine's parser keeps 511, which substitute to win.ini.
         Refused("a File value the parser cuts to win.ini",
                 Sample(kZlcoreLine, "File = \"WINDIR\", \"" + cut + "\"\r\n", "e = \"\"\r\n"), winIni, backup),
@@ -162,7 +154,7 @@ TEST(SetupInfoTest, JustBelowTheParsersLimitsTheFileLoads)
 {
     const std::string head = Head() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\n"
                                       "Key = \"\\Components\\Hostile\"\r\nName = \"Near\"\r\nDescription = \"the limits\"\r\n";
-    RunRows({
+    RunTable({
         {.name = "a line of 4095 characters and a field of 510",
          .inf = head + "File = \"bin\", \"" + Times("%e%", 166) + "field.txt\"\r\n" + "File = \"bin\", \"line.txt\" ;" +
                 std::string(4095 - 26 - 1, 'c') + "\r\n[Strings]\r\ne = \"\"\r\n",
@@ -178,7 +170,7 @@ TEST(SetupInfoTest, JustBelowTheParsersLimitsTheFileLoads)
 
 TEST(SetupInfoTest, TheModelIsCapped)
 {
-    RunRows({
+    RunTable({
         {.name = "5000 components of 10 entries each, at the cap",
          .inf = Multiplied(50, 100, TenFileLines()),
          .layout = kLayoutNone,
@@ -207,7 +199,7 @@ TEST(SetupInfoTest, AListThatCannotShowEveryComponentStopsTheProgram)
     ASSERT_NE(nullptr, proc);
     HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, proc, hLib, 0);
     ASSERT_NE(nullptr, hook);
-    RunRows({
+    RunTable({
         {.name = "the list refuses its second entry",
          .expect = {.exitCode = 0xFFFFFFFF,
                     .box = kBoxSetupInfo,
@@ -224,7 +216,7 @@ TEST(SetupInfoTest, AListThatCannotShowEveryComponentStopsTheProgram)
 // removal's rule.
 TEST(SetupInfoTest, NamesTheCodePageCannotSpellAreNoLookAlikes)
 {
-    RunRows({
+    RunTable({
         {.name = "UTF-16 names with U+0101 and U+FF3C",
          .layout = kLayoutNone,
          .keys = {"\\Components\\Hostile"},

@@ -87,7 +87,7 @@ void Wipe64()
     RegCloseKey(software);
 }
 
-void RunTable(const std::vector<Row> &rows, const std::vector<std::string> &keep = {})
+void RunWow64Table(const std::vector<Row> &rows, const std::vector<std::string> &keep = {})
 {
     BOOL wow64 = FALSE;
     ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64) && wow64) << "not a 64-bit prefix";
@@ -192,7 +192,7 @@ Row SystemFolderAs(const char *name, const std::string &zlvPath, const std::stri
 
 TEST(Wow64Test, SystemFolders)
 {
-    RunTable({
+    RunWow64Table({
         {.name = "a WINSYSDIR entry goes from syswow64 and its namesake in the native folder stays",
          .inf = Entries("File = \"WINSYSDIR\", \"zlvwow.dll\"\r\n"),
          .layout = kLayoutNone,
@@ -228,7 +228,7 @@ TEST(Wow64Test, RegistryViews)
 {
     for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
         DeleteControlKeys(view);
-    RunTable({
+    RunWow64Table({
         {.name = "the product tree goes from the 32-bit view and its namesake in the 64-bit view stays",
          .prepare = ProductTreeIn64BitView,
          .expect = {.items = std::vector<std::string>{"Engine - Calculation engine", "Report tools - ",
