@@ -127,16 +127,9 @@ TEST_F(WalkNamesTest, NameThatEntersAnotherFolderIsPassedOver)
 
 const std::string kRegBase = "Software\\ZelvaneTests\\Removal\\Names";
 
-class RegistryNamesTest : public ::testing::Test {
+class RegistryNamesTest : public KeyPerTest {
 protected:
-    std::string top;
-    void SetUp() override
-    {
-        top = kRegBase + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        DeleteKeyTree(top);
-        ASSERT_TRUE(CreateKey(top));
-    }
-    void TearDown() override { DeleteKeyTree(top); }
+    RegistryNamesTest() : KeyPerTest(kRegBase) {}
 };
 
 bool MakeKeyW(const std::string &parent, const std::wstring &name)

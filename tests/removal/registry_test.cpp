@@ -15,16 +15,9 @@ namespace {
 
 const std::string kBase = "Software\\ZelvaneTests\\Removal\\Registry";
 
-class RegistryTest : public ::testing::Test {
+class RegistryTest : public KeyPerTest {
 protected:
-    std::string top;
-    void SetUp() override
-    {
-        top = kBase + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        DeleteKeyTree(top);
-        ASSERT_TRUE(CreateKey(top));
-    }
-    void TearDown() override { DeleteKeyTree(top); }
+    RegistryTest() : KeyPerTest(kBase) {}
 
     // Runs the removal and returns its result; the trace lines in *lines.
     int Delete(const std::string &parent, const std::string &name, std::vector<std::string> *lines)

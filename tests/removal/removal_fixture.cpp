@@ -139,4 +139,16 @@ std::string StdoutCapture::Finish()
     return ::testing::AssertionSuccess();
 }
 
+void KeyPerTest::SetUp()
+{
+    top = base_ + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    DeleteKeyTree(top);
+    ASSERT_TRUE(CreateKey(top));
+}
+
+void KeyPerTest::TearDown()
+{
+    DeleteKeyTree(top);
+}
+
 } // namespace zlvtest

@@ -49,6 +49,19 @@ private:
 // The library walks of the stages leave marks as they are; this reads them back.
 std::vector<int> ReadMarks();
 
+// A registry key of the test's own, base\<test name> below
+// HKEY_LOCAL_MACHINE, wiped before and after the test.
+class KeyPerTest : public ::testing::Test {
+protected:
+    explicit KeyPerTest(const std::string &base) : base_(base) {}
+    void SetUp() override;
+    void TearDown() override;
+    std::string top;
+
+private:
+    std::string base_;
+};
+
 } // namespace zlvtest
 
 #endif
