@@ -38,8 +38,8 @@ static BOOL IsVolumeRootText(const char *pszDir)
     return !more || (size_t)(more - pszDir) >= cch;
 }
 
-// pszDir (resolved) is pszFolder or holds it. A folder that cannot be
-// resolved is compared as written.
+// pszDir (resolved) is pszFolder or holds it. A folder that does not exist
+// is compared in its canonical form; one without any is not compared.
 static BOOL IsOrHolds(const char *pszDir, const char *pszFolder)
 {
     char szResolved[MAX_PATH];

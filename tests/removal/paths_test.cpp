@@ -295,49 +295,6 @@ TEST(PathsTest, FileDestinations)
     WipeFolder(inst);
 }
 
-TEST(PathsTest, SweepRefusesRootsAndSystemFolders)
-{
-    const std::string root = MakeTestFolder("paths-sweep");
-    const std::string win = WindowsDir(), sys = SystemDir();
-    ASSERT_TRUE(MakeSymlink(win, root + "\\winlink"));
-    ASSERT_TRUE(MakeSymlink("T:\\", root + "\\rootlink"));
-    ASSERT_TRUE(MakeDirs(root + "\\inst"));
-    const struct {
-        const char *name;
-        std::string dir;
-        ENTRY_VERDICT verdict;
-    } cases[] = {
-        {"an installation directory", root + "\\inst", ENTRY_ACT},
-        {"one that does not exist", root + "\\missing", ENTRY_ACT},
-        {"inside the Windows directory", win + "\\zlvrm-sweep-missing", ENTRY_SHARED_FOLDER},
-        {"the root of the drive holding the Windows directory", "C:\\", ENTRY_SYSTEM_FOLDER},
-        {"another drive's root", "T:\\", ENTRY_VOLUME_ROOT},
-        {"another drive's root without its separator", "T:\\.", ENTRY_VOLUME_ROOT},
-        {"a folder beside the Windows directory", "C:\\windows2", ENTRY_ACT},
-        {"a climb to that root", root + "\\..\\..", ENTRY_SYSTEM_FOLDER},
-        {"a share's root", "\\\\server\\share", ENTRY_VOLUME_ROOT},
-        {"a share's root with a separator", "\\\\server\\share\\", ENTRY_VOLUME_ROOT},
-        {"a folder on a share", "\\\\server\\share\\dir", ENTRY_ACT},
-        {"the Windows directory", win, ENTRY_SYSTEM_FOLDER},
-        {"the Windows directory in upper case", "C:\\WINDOWS\\", ENTRY_SYSTEM_FOLDER},
-        {"the system directory", sys, ENTRY_SYSTEM_FOLDER},
-        {"a climb to the Windows directory", root + "\\..\\..\\windows", ENTRY_SYSTEM_FOLDER},
-        {"a link to the Windows directory", root + "\\winlink", ENTRY_SYSTEM_FOLDER},
-        {"a link to a drive's root", root + "\\rootlink", ENTRY_VOLUME_ROOT},
-        // Wine shows each Unix mount point as a volume's root of its own: a
-        // mounted folder, as NTFS has them.
-        {"a mounted folder", "Z:\\proc", ENTRY_VOLUME_ROOT},
-    };
-    char volume[MAX_PATH];
-    ASSERT_TRUE(GetVolumePathNameA("Z:\\proc\\self", volume, sizeof volume));
-    ASSERT_STRCASEEQ("Z:\\proc", std::string(volume).substr(0, 7).c_str()) << "no mount point at Z:\\proc";
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.verdict, CheckSweepRoot(c.dir.c_str())) << c.dir;
-    }
-    WipeFolder(root);
-}
-
 // Within a stage the folders found plain are not looked at again; a folder
 // that is not among them still is, whatever its name has in common.
 TEST(PathsTest, FoldersFoundPlainAreRememberedOnlyForTheirOwnEntries)

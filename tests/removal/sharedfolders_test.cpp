@@ -1,5 +1,6 @@
-// Installation directories that are, or hold, folders the system and its
-// users share: no sweep and no final removal there.
+// Installation directories the sweep refuses, and with it the final removal:
+// volume roots, the Windows folders and what holds them, and folders the
+// system and its users share.
 #include <gtest/gtest.h>
 
 #include "removal.h"
@@ -34,23 +35,49 @@ std::string Parent(const std::string &path)
     return path.substr(0, path.find_last_of('\\'));
 }
 
-TEST(SharedFoldersTest, SweepRefusesSharedFoldersAndWhatHoldsThem)
+TEST(SweepRootTest, OnlyFoldersOfTheProductsOwnAreSwept)
 {
     const std::string root = MakeTestFolder("sharedfolders");
     const std::string profile = ShellFolder(CSIDL_PROFILE);
     const std::string programFiles = ShellFolder(CSIDL_PROGRAM_FILES);
-    char win[MAX_PATH], temp[MAX_PATH];
-    GetWindowsDirectoryA(win, sizeof win);
+    char winBuf[MAX_PATH], sysBuf[MAX_PATH], temp[MAX_PATH];
+    GetWindowsDirectoryA(winBuf, sizeof winBuf);
+    GetSystemDirectoryA(sysBuf, sizeof sysBuf);
     GetTempPathA(sizeof temp, temp);
+    const std::string win = winBuf, sys = sysBuf;
     ASSERT_NE("", profile);
     ASSERT_NE("", programFiles);
     ASSERT_TRUE(MakeSymlink(profile, root + "\\profilelink"));
+    ASSERT_TRUE(MakeSymlink(win, root + "\\winlink"));
+    ASSERT_TRUE(MakeSymlink("T:\\", root + "\\rootlink"));
     ASSERT_TRUE(MakeDirs(root + "\\inst"));
+    char volume[MAX_PATH];
+    ASSERT_TRUE(GetVolumePathNameA("Z:\\proc\\self", volume, sizeof volume));
+    ASSERT_STRCASEEQ("Z:\\proc", std::string(volume).substr(0, 7).c_str()) << "no mount point at Z:\\proc";
     const struct {
         const char *name;
         std::string dir;
         ENTRY_VERDICT verdict;
     } cases[] = {
+        {"an installation directory", root + "\\inst", ENTRY_ACT},
+        {"one that does not exist", root + "\\missing", ENTRY_ACT},
+        {"the root of the drive holding the Windows directory", "C:\\", ENTRY_SYSTEM_FOLDER},
+        {"another drive's root", "T:\\", ENTRY_VOLUME_ROOT},
+        {"another drive's root without its separator", "T:\\.", ENTRY_VOLUME_ROOT},
+        {"a folder beside the Windows directory", "C:\\windows2", ENTRY_ACT},
+        {"a climb to that root", root + "\\..\\..", ENTRY_SYSTEM_FOLDER},
+        {"a share's root", "\\\\server\\share", ENTRY_VOLUME_ROOT},
+        {"a share's root with a separator", "\\\\server\\share\\", ENTRY_VOLUME_ROOT},
+        {"a folder on a share", "\\\\server\\share\\dir", ENTRY_ACT},
+        {"the Windows directory", win, ENTRY_SYSTEM_FOLDER},
+        {"the Windows directory in upper case", "C:\\WINDOWS\\", ENTRY_SYSTEM_FOLDER},
+        {"the system directory", sys, ENTRY_SYSTEM_FOLDER},
+        {"a climb to the Windows directory", root + "\\..\\..\\windows", ENTRY_SYSTEM_FOLDER},
+        {"a link to the Windows directory", root + "\\winlink", ENTRY_SYSTEM_FOLDER},
+        {"a link to a drive's root", root + "\\rootlink", ENTRY_VOLUME_ROOT},
+        // Wine shows each Unix mount point as a volume's root of its own: a
+        // mounted folder, as NTFS has them.
+        {"a mounted folder", "Z:\\proc", ENTRY_VOLUME_ROOT},
         {"the user's profile", profile, ENTRY_SHARED_FOLDER},
         {"the profile in upper case with a separator", Upper(profile) + "\\", ENTRY_SHARED_FOLDER},
         {"a link to the profile", root + "\\profilelink", ENTRY_SHARED_FOLDER},
@@ -65,8 +92,8 @@ TEST(SharedFoldersTest, SweepRefusesSharedFoldersAndWhatHoldsThem)
         {"Program Files", programFiles, ENTRY_SHARED_FOLDER},
         {"common files", ShellFolder(CSIDL_PROGRAM_FILES_COMMON), ENTRY_SHARED_FOLDER},
         {"the temporary folder", temp, ENTRY_SHARED_FOLDER},
-        {"a folder below the Windows directory", std::string(win) + "\\system32\\spool", ENTRY_SHARED_FOLDER},
-        {"a missing folder below the Windows directory", std::string(win) + "\\zlv-missing", ENTRY_SHARED_FOLDER},
+        {"a folder below the Windows directory", win + "\\system32\\spool", ENTRY_SHARED_FOLDER},
+        {"a missing folder below the Windows directory", win + "\\zlv-missing", ENTRY_SHARED_FOLDER},
         // The product's own folders below the shared ones are swept as always.
         {"a product's folder in Program Files", programFiles + "\\Korvath\\Zelvane", ENTRY_ACT},
         {"a product's folder in the profile", profile + "\\Zelvane", ENTRY_ACT},
