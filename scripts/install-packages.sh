@@ -14,3 +14,5 @@ fi
 dpkg --add-architecture i386
 apt-get update -q
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The downloaded packages are not needed once installed, and the disk may be small.
+apt-get clean

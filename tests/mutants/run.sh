@@ -82,15 +82,16 @@ prepare_slot() {
   stop_servers "$src"
   rm -rf "$slot/prefixes"
   mkdir -p "$slot/prefixes"
-  for p in $(prefixes_of "$src"); do cp -a "${p%/}" "$slot/prefixes/" || return 1; done
+  for p in $(prefixes_of "$src"); do
+    sh "$repo/cmake/copy-wineprefix.sh" "${p%/}" "$slot/prefixes/$(basename "$p")" || return 1
+  done
 }
 
 restore_prefixes() {
   local slot=$1
   stop_servers "$slot/src"
   for p in "$slot"/prefixes/wineprefix*; do
-    rm -rf "$slot/src/build/$(basename "$p")"
-    cp -a "$p" "$slot/src/build/"
+    sh "$repo/cmake/copy-wineprefix.sh" "$p" "$slot/src/build/$(basename "$p")"
   done
 }
 
