@@ -70,10 +70,12 @@ static std::string LineOf(size_t n)
     return line + Letters(n - line.size(), 'c') + "\n";
 }
 
-// 1999 components of 10 entries and one of 11: one entry over the cap.
+// The cap's components less one of 10 entries each, and one of 11: one
+// entry over the cap.
 static std::string ManyEntries()
 {
-    std::string text = Multiplied(1, 4999, 10);
+    static_assert(INF_MAX_ENTRIES == 10 * INF_MAX_COMPONENTS, "ten entries per component fill the cap");
+    std::string text = Multiplied(1, INF_MAX_COMPONENTS - 1, 10);
     size_t at = text.find("[C]");
     text.insert(at, "Component = D\n");
     text += "[D]\n";

@@ -201,8 +201,7 @@ TEST_F(FilesTest, EscapesLeaveTheirDecoys)
     ASSERT_TRUE(MakeSymlink(root + "\\outside", inst + "\\linked"));
     ASSERT_TRUE(MakeSymlink(root + "\\outside", inst + "\\sub\\linked2"));
 
-    for (const InfFile &f : std::vector<InfFile>{{"linked", "victim.dll"}, {"sub\\linked2", "victim.dll"}, {".", "last.dat"}})
-        entries.push_back(f);
+    entries.insert(entries.end(), {{"linked", "victim.dll"}, {"sub\\linked2", "victim.dll"}, {".", "last.dat"}});
     ASSERT_TRUE(LoadSetupInfo(setup, {{{99, {}, {}, entries}}}));
 
     EXPECT_EQ(std::vector<std::string>({inst + "\\.\\last.dat"}), Run(inst));

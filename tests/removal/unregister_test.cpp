@@ -62,18 +62,10 @@ protected:
     std::string RegisterTestControl(const std::string &relative)
     {
         const std::string path = inst + "\\" + relative;
-        const std::string key = "CLSID\\ZelvaneTest." + path.substr(path.find_last_of('\\') + 1);
+        const std::string key = TestControlKey(path);
         DeleteKeyTree(key, HKEY_CLASSES_ROOT);
         EXPECT_TRUE(MakeDirs(path.substr(0, path.find_last_of('\\'))));
-        EXPECT_TRUE(CopyFileA((BinDir() + "\\testcontrol\\testcontrol.dll").c_str(), path.c_str(), FALSE)) << path;
-        HMODULE h = LoadLibraryA(path.c_str());
-        EXPECT_TRUE(h != NULL) << path;
-        if (h) {
-            typedef HRESULT(WINAPI * Register)(void);
-            Register reg = (Register)(void *)GetProcAddress(h, "DllRegisterServer");
-            EXPECT_TRUE(reg && reg() == S_OK) << path;
-            FreeLibrary(h);
-        }
+        EXPECT_EQ("", RegisterTestControlAt(path));
         EXPECT_TRUE(KeyExists(key, HKEY_CLASSES_ROOT)) << key;
         return key;
     }
@@ -94,9 +86,9 @@ TEST_F(UnregisterTest, MarkedComponentsInOrder)
             continue;
         ASSERT_EQ(ENTRY_ACT, row.verdict);
         controls.push_back(row.control);
-        if (!row.excluded)
+        if (!row.excluded) {
             controlStarts.push_back(Command(start, inst + "\\" + row.control));
-        if (row.excluded) {
+        } else {
             libraries.push_back(row.control);
             libraryStarts.push_back(Command(start, inst + "\\" + row.control));
         }

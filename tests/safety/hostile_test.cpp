@@ -738,15 +738,8 @@ TEST(HostileTest, RegistryLinks)
 void RegisterEngine(Case &c)
 {
     const std::string engine = c.installDir + "\\bin\\engine.ocx";
-    ASSERT_TRUE(CopyFileA((BinDir() + "\\testcontrol\\testcontrol.dll").c_str(), engine.c_str(), FALSE));
-    c.classKeys.push_back("CLSID\\ZelvaneTest.engine.ocx");
-    HMODULE h = LoadLibraryA(engine.c_str());
-    ASSERT_TRUE(h != NULL) << engine;
-    typedef HRESULT(WINAPI * Register)(void);
-    Register reg = (Register)(void *)GetProcAddress(h, "DllRegisterServer");
-    HRESULT hr = reg ? reg() : E_FAIL;
-    FreeLibrary(h);
-    ASSERT_EQ(S_OK, hr);
+    c.classKeys.push_back(TestControlKey(engine));
+    ASSERT_EQ("", RegisterTestControlAt(engine));
 }
 
 // The engine's registration as the snapshot names it: in HKEY_CLASSES_ROOT's

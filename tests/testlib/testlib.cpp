@@ -237,6 +237,25 @@ std::string Quote(const std::string &arg)
     return "\"" + arg + "\"";
 }
 
+std::string TestControlKey(const std::string &path)
+{
+    return "CLSID\\ZelvaneTest." + path.substr(path.find_last_of('\\') + 1);
+}
+
+std::string RegisterTestControlAt(const std::string &path)
+{
+    if (!CopyFileA((BinDir() + "\\testcontrol\\testcontrol.dll").c_str(), path.c_str(), FALSE))
+        return "cannot copy the test control to " + path;
+    HMODULE h = LoadLibraryA(path.c_str());
+    if (!h)
+        return "cannot load " + path;
+    typedef HRESULT(WINAPI * Register)(void);
+    Register reg = (Register)(void *)GetProcAddress(h, "DllRegisterServer");
+    HRESULT hr = reg ? reg() : E_FAIL;
+    FreeLibrary(h);
+    return hr == S_OK ? "" : "cannot register " + path;
+}
+
 // Replaced by a rename over it, so the name is never missing for a process
 // that starts meanwhile (Wine renames over a loaded DLL as Unix does).
 static bool PutInPlace(const std::string &path, const std::string &bytes)

@@ -62,6 +62,13 @@ RunResult RunProgram(const std::string &exe, const std::string &args, const std:
 // Windows quoting of one argument for a command line.
 std::string Quote(const std::string &arg);
 
+// The key below HKEY_CLASSES_ROOT that the build's test control registers
+// as a copy at path: CLSID\ZelvaneTest.<file name>.
+std::string TestControlKey(const std::string &path);
+// Copies the build's test control to path (its folder there already) and
+// registers it there as regsvr32.exe would. "" when it is, else what failed.
+std::string RegisterTestControlAt(const std::string &path);
+
 // The protected libraries of the system directory (msvcrt.dll, odbcjt32.dll,
 // mfc40.dll) for a test whose program must leave them: while it lives, each
 // is a file of the test's own (a copy of the prefix's file, or a decoy where
