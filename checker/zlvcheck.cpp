@@ -14,7 +14,7 @@
 // value can hide or rewrite what the terminal shows.
 #include "infmodel.h"
 #include "removal.h"
-#include "shell.h"
+#include "setupinfo.h"
 
 #include <setupapi.h>
 #include <shellapi.h>
@@ -201,84 +201,114 @@ static void PassOver(const char *pszWhat, ENTRY_VERDICT verdict, const char *psz
            pszDetail ? pszDetail : "");
 }
 
-static void Unregistration(const char *pszStartDir, const char *pszInstallDir, const char *pszEntry, BOOL fControl)
+// Why an entry acted on cannot be acted on as it stands now.
+static std::string TargetNote(const ENTRY_TARGET *pTarget)
 {
-    char szFull[CB_FILE_PATH], szTool[CB_TOOL_PATH], szCommand[CB_COMMAND_LINE];
-    ENTRY_VERDICT v = FormRegistrationPath(pszInstallDir, pszEntry, fControl, szFull);
-    if (v != ENTRY_ACT) {
-        PassOver(pszEntry, v, v == ENTRY_TOO_LONG ? "the file's path, over 259 characters" : NULL);
-        return;
+    char sz[96];
+    switch (pTarget->open) {
+    case OPENED:
+        return "";
+    case OPEN_ABSENT:
+        return "  (not there)";
+    default:
+        snprintf(sz, sizeof sz, "  (cannot be deleted now: in use, read-only or refused, error %lu)",
+                 (unsigned long)pTarget->dwError);
+        return sz;
     }
-    v = FormUnregisterCommand(pszStartDir, szFull, UNREGISTER_OPTIONS, szTool, szCommand);
-    if (v != ENTRY_ACT) {
-        PassOver(pszEntry, v, v == ENTRY_TOO_LONG ? "the command line, tool and file, over 255 characters" : NULL);
-        return;
-    }
-    printf("  unregister  %s\n              %s\n", Shown(szFull).c_str(), Shown(szCommand).c_str());
 }
 
-static void DryRun(const InfModel *pModel, const char *pszStartDir, const char *pszProductKey, const char *pszInstallDir)
+static void ReportComponent(void *pContext, BOOL fInstalled)
 {
+    char szName[INF_CB_NAME] = "";
+    char szDescription[INF_CB_DESCRIPTION] = "";
+    InfGetComponentName(szName);
+    InfGetComponentDescription(szDescription);
+    *(size_t *)pContext += fInstalled ? 1 : 0;
+    printf("  %-13s %s - %s\n", fInstalled ? "installed" : "not installed", Shown(szName).c_str(),
+           Shown(szDescription).c_str());
+}
+
+static void ReportUnregistration(void *pContext, const char *pszEntry, BOOL fControl, ENTRY_VERDICT verdict,
+                                 const ENTRY_TARGET *pTarget, const char *pszCommandLine)
+{
+    (void)pContext;
+    (void)fControl;
+    if (verdict == ENTRY_ACT) {
+        printf("  unregister  %s\n              %s\n", Shown(pTarget->szPath).c_str(), Shown(pszCommandLine).c_str());
+        return;
+    }
+    const char *pszDetail = NULL;
+    if (verdict == ENTRY_TOO_LONG)
+        pszDetail = pszCommandLine ? "the command line, tool and file, over 255 characters"
+                                   : "the file's path, over 259 characters";
+    PassOver(pszEntry, verdict, pszDetail);
+}
+
+static void ReportDeletion(void *pContext, const char *pszDirectory, const char *pszFileName, ENTRY_VERDICT verdict,
+                           const ENTRY_TARGET *pTarget)
+{
+    (void)pContext;
+    if (!pszDirectory) {
+        if (verdict == ENTRY_ACT)
+            printf("  delete      %s  (the trace file, not traced)\n", Shown(pTarget->szPath).c_str());
+        return;
+    }
+    if (verdict == ENTRY_ACT) {
+        printf("  delete      %s%s\n", Shown(pTarget->szPath).c_str(), TargetNote(pTarget).c_str());
+        return;
+    }
+    char szWhat[CB_FILE_PATH + INF_CB_FILE_NAME + 4];
+    snprintf(szWhat, sizeof szWhat, "%s, %s", pszDirectory, pszFileName);
+    PassOver(szWhat, verdict, NULL);
+}
+
+// What OK would do, by the removal's own stages told to report instead of
+// act: the same walk, the same opens and checks, nothing deleted.
+static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *pszProductKey,
+                  const char *pszInstallDir)
+{
+    DRY_RUN dry = {ReportUnregistration, ReportDeletion, NULL};
+    PATH_CHECKS checks;
+    size_t installed = 0;
+
+    // Through rdsetup.dll, as the uninstaller loads it.
+    if (InfOpen(pszInfPath) == INF_OPEN_FAILED) {
+        printf("\n%s: not loadable through rdsetup.dll now (changed since it was read?)\n",
+               Shown(pszInfPath).c_str());
+        return EXIT_NOT_LOADABLE;
+    }
+    JoinStrings(g_szStartDir, sizeof g_szStartDir, pszStartDir, NULL);
+    JoinStrings(g_szInstallDir, sizeof g_szInstallDir, pszInstallDir, NULL);
+
     printf("\nOn this machine (a dry run: nothing is changed)\n");
     printf("installation  %s\n", Shown(pszInstallDir).c_str());
     printf("start directory (regsvr32.exe looked for here)  %s\n", Shown(pszStartDir).c_str());
-
-    size_t installed = 0;
-    for (const InfGroup &g : pModel->groups)
-        for (const InfComponent &c : g.components) {
-            BOOL fInstalled = IsComponentInstalled(pszProductKey, c.szKey);
-            installed += fInstalled ? 1 : 0;
-            printf("  %-13s %s - %s\n", fInstalled ? "installed" : "not installed", Shown(c.szName).c_str(),
-                   Shown(c.szDescription).c_str());
-        }
+    MarkInstalledComponents(pszProductKey, ReportComponent, &installed);
 
     printf("\nUnregistration, in order\n");
-    for (const InfGroup &g : pModel->groups)
-        for (const InfComponent &c : g.components) {
-            if (!IsComponentInstalled(pszProductKey, c.szKey))
-                continue;
-            for (const InfPathEntry &e : c.controls)
-                Unregistration(pszStartDir, pszInstallDir, e.szPath, TRUE);
-            for (const InfPathEntry &e : c.libraries)
-                Unregistration(pszStartDir, pszInstallDir, e.szPath, FALSE);
-        }
+    UnregisterControls(&dry);
 
     printf("\nFile deletion, in order (each deleted path is also a trace line)\n");
-    for (const InfGroup &g : pModel->groups)
-        for (const InfComponent &c : g.components) {
-            if (!IsComponentInstalled(pszProductKey, c.szKey))
-                continue;
-            for (const InfFileEntry &e : c.files) {
-                char szPath[CB_FILE_PATH];
-                ENTRY_VERDICT v = FormFileDestination(pszInstallDir, e.szDirectory, e.szName, szPath);
-                if (v == ENTRY_ACT) {
-                    printf("  delete      %s%s\n", Shown(szPath).c_str(),
-                           GetFileAttributesA(szPath) == INVALID_FILE_ATTRIBUTES ? "  (not there)" : "");
-                } else {
-                    char szWhat[CB_FILE_PATH + INF_CB_FILE_NAME + 4];
-                    snprintf(szWhat, sizeof szWhat, "%s, %s", e.szDirectory, e.szName);
-                    PassOver(szWhat, v, NULL);
-                }
-            }
-        }
-    char szTrace[CB_FILE_PATH];
-    if (JoinStrings(szTrace, sizeof szTrace, pszInstallDir, TRACE_FILE_NAME, NULL))
-        printf("  delete      %s  (the trace file, not traced)\n", Shown(szTrace).c_str());
+    DeleteFiles(pszInstallDir, &dry);
 
     printf("\nThen\n");
-    ENTRY_VERDICT sweep = CheckSweepRoot(pszInstallDir);
+    HANDLE hInstall;
+    ENTRY_VERDICT sweep = OpenSweepRoot(&checks, pszInstallDir, &hInstall);
     if (sweep == ENTRY_ACT)
-        printf("  remove every subdirectory of %s left without files\n", Shown(pszInstallDir).c_str());
+        printf("  remove every subdirectory of %s left without files%s\n", Shown(pszInstallDir).c_str(),
+               hInstall ? "" : "  (not there)");
     else
         PassOver("the removal of empty subdirectories", sweep, NULL);
     printf("  delete the registry tree HKEY_LOCAL_MACHINE\\%s, its key Installation last%s\n", PRODUCT_REGISTRY_KEY,
-           IsComponentInstalled(PRODUCT_REGISTRY_KEY, "") ? "" : "  (not there)");
+           ProductTreeExists() ? "" : "  (not there)");
     // Where the sweep is refused, so is the removal of the folder itself.
     if (sweep == ENTRY_ACT)
         printf("  remove %s if it is empty by then\n", Shown(pszInstallDir).c_str());
     else
         PassOver("the removal of the installation directory", sweep, NULL);
+    EndPathChecks(&checks);
     printf("\n%u of the components installed\n", (unsigned)installed);
+    return EXIT_RUNS;
 }
 
 // The folder that holds the file, named as the current directory is: a
@@ -370,8 +400,14 @@ static int Check(const WCHAR *pszArg)
                           Shown(szProductKey) + "\\Installation: " + DescribeInstallationLookup(lookup);
         return Stop(why.c_str(), "Can\xB4t find installationinformation.");
     }
-    DryRun(&model, szStartDir, szProductKey, szInstallDir);
-    return EXIT_RUNS;
+    // The dry run loads the file through the library by its name in the code page.
+    char szInfPath[INF_CB_PATH];
+    if (!ExactAnsi(szFull, szInfPath, sizeof szInfPath)) {
+        printf("\nNo dry run: the file's path is not spelled exactly in the code page within %u bytes\n",
+               (unsigned)sizeof szInfPath - 1);
+        return EXIT_RUNS;
+    }
+    return DryRun(szInfPath, szStartDir, szProductKey, szInstallDir);
 }
 
 int main(void)

@@ -14,26 +14,6 @@ void CopyWhole(char *pszDest, size_t cbDest, const char *pszSrc)
     pszDest[cch] = '\0';
 }
 
-BOOL SpellAnsi(const WCHAR *pszWide, char *pszAnsi, size_t cbAnsi)
-{
-    // UTF-8 spells every character and takes neither flag nor default.
-    BOOL fUtf8 = GetACP() == CP_UTF8;
-    DWORD dwFlags = fUtf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const char *pszDefault = fUtf8 ? NULL : "?";
-    if (cbAnsi == 0)
-        return FALSE;
-    pszAnsi[0] = '\0';
-    // Measured first: a DBCS code page may need two bytes a character.
-    int cb = WideCharToMultiByte(CP_ACP, dwFlags, pszWide, -1, NULL, 0, pszDefault, NULL);
-    if (cb <= 0 || (size_t)cb > cbAnsi)
-        return FALSE;
-    if (WideCharToMultiByte(CP_ACP, dwFlags, pszWide, -1, pszAnsi, (int)cbAnsi, pszDefault, NULL) != cb) {
-        pszAnsi[0] = '\0';
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The longest value SetupAPI hands out, substitutions included, and its zero.
 #define CCH_INF_STRING (MAX_INF_STRING_LENGTH + 2)
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common.h"
 #include "setupinfo.h"
 
 /* Section names: SetupAPI's own limit is 255 characters. */
@@ -217,10 +218,6 @@ void InfClearModel(InfModel *pModel);
 /* Copies pszSrc whole into pszDest of cbDest bytes, or leaves "" when it
  * does not fit: a value is never cut into another one. */
 void CopyWhole(char *pszDest, size_t cbDest, const char *pszSrc);
-
-/* pszWide in the ANSI code page without best fit, a character it lacks as
- * "?". FALSE, and pszAnsi empty, when the result does not fit cbAnsi bytes. */
-BOOL SpellAnsi(const WCHAR *pszWide, char *pszAnsi, size_t cbAnsi);
 
 /* Short text for a rule, e.g. "unknown key"; never NULL. */
 const char *InfLoadRuleText(InfLoadRule rule);

@@ -1,20 +1,40 @@
 #include "removal.h"
 
-#include "shell.h"
+ENTRY_VERDICT OpenSweepRoot(PATH_CHECKS *pChecks, const char *pszInstallDir, HANDLE *phFolder)
+{
+    BeginPathChecks(pChecks, pszInstallDir);
+    pChecks->installAccess = DELETE;
+    const PATH_BASE *pInstall = &pChecks->rgBase[BASE_INSTALL];
+    *phFolder = OpenBase(pChecks, BASE_INSTALL);
+    // Swept from a volume's root, the Windows folders or a folder the system
+    // shares, the removal would take every empty folder there, and the
+    // folder itself. One that does not exist is judged by its full form.
+    if (*phFolder)
+        return CheckSweepRootFinal(pInstall->szFinal);
+    if (pInstall->verdict != ENTRY_ACT)
+        return pInstall->verdict;
+    WCHAR szResolved[CCH_FINAL_PATH];
+    return ResolveFolderW(pInstall->szCanonical, szResolved) ? CheckSweepRootFinal(szResolved) : ENTRY_OUTSIDE;
+}
 
 void RunUninstall(HWND hDlg)
 {
+    PATH_CHECKS checks;
+    HANDLE hInstall;
+
     UnregisterComponentControls();
     DeleteComponentFiles(g_szInstallDir);
-    // Swept from a volume's root, the Windows folders or a folder the system
-    // shares, the removal would take every empty folder there, and the
-    // folder itself.
-    BOOL fOwnFolder = CheckSweepRoot(g_szInstallDir) == ENTRY_ACT;
+    // The installation directory is opened once, checked, swept and removed
+    // through that one handle.
+    BOOL fOwnFolder = OpenSweepRoot(&checks, g_szInstallDir, &hInstall) == ENTRY_ACT && hInstall;
     if (fOwnFolder)
-        RemoveSubdirectories(g_szInstallDir, "*.*");
+        RemoveSubdirectoriesBelow(hInstall, checks.rgBase[BASE_INSTALL].szFinal,
+                                  checks.rgBase[BASE_INSTALL].szCanonical);
     DeleteRegistryTree(PRODUCT_REGISTRY_KEY, "");
+    // Only an empty folder goes, when the handle closes.
     if (fOwnFolder)
-        RemoveDirectoryA(g_szInstallDir);
+        DeleteOnClose(hInstall);
+    EndPathChecks(&checks);
     EndDialog(hDlg, 1);
     PostQuitMessage(0);
 }

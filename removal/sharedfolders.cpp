@@ -20,83 +20,139 @@ static const int s_rgShellFolders[] = {
 
 // A 32-bit program on 64-bit Windows gets the 32-bit Program Files from the
 // shell; the native ones only through the environment.
-static const char *const s_rgszNativeFolderVariables[] = {"ProgramW6432", "CommonProgramW6432"};
+static const WCHAR *const s_rgszNativeFolderVariables[] = {L"ProgramW6432", L"CommonProgramW6432"};
 
-// "X:\" or "\\server\share"; pszDir canonical.
-static BOOL IsVolumeRootText(const char *pszDir)
+// Length of a path without its trailing separators.
+static size_t BaseLength(const WCHAR *pszPath)
+{
+    size_t cch = wcslen(pszPath);
+    while (cch > 0 && pszPath[cch - 1] == L'\\')
+        --cch;
+    return cch;
+}
+
+BOOL IsWithinW(const WCHAR *pszBase, const WCHAR *pszPath, BOOL fOrSame)
+{
+    size_t cch = BaseLength(pszBase);
+    if (wcslen(pszPath) < cch || !SameName(pszPath, (int)cch, pszBase, (int)cch))
+        return FALSE;
+    const WCHAR *rest = pszPath + cch;
+    if (*rest != L'\0' && *rest != L'\\')
+        return FALSE;
+    while (*rest == L'\\')
+        ++rest;
+    return *rest != L'\0' || fOrSame;
+}
+
+// The same folder spelled alike, trailing separators aside.
+static BOOL IsSameFolder(const WCHAR *a, const WCHAR *b)
+{
+    size_t cch = BaseLength(a);
+    return BaseLength(b) == cch && SameName(a, (int)cch, b, (int)cch);
+}
+
+BOOL ResolveFolderW(const WCHAR *pszDir, WCHAR pszOut[CCH_FINAL_PATH])
+{
+    WCHAR szCanon[MAX_PATH];
+    // Wine reports a long path as a failure, not by the size it needs.
+    DWORD n = wcslen(pszDir) < MAX_PATH ? GetFullPathNameW(pszDir, MAX_PATH, szCanon, NULL) : MAX_PATH;
+    if (n == 0 || n >= MAX_PATH)
+        return FALSE;
+    HANDLE h = CreateFileW(szCanon, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (h != INVALID_HANDLE_VALUE) {
+        BOOL fFinal = FinalPathOf(h, pszOut);
+        CloseHandle(h);
+        if (fFinal)
+            return TRUE;
+    }
+    memcpy(pszOut, szCanon, (n + 1) * sizeof(WCHAR));
+    return TRUE;
+}
+
+// "X:\" or "\\server\share".
+static BOOL IsVolumeRootText(const WCHAR *pszDir)
 {
     size_t cch = BaseLength(pszDir);
-    if (cch == 2 && pszDir[1] == ':')
+    if (cch == 2 && pszDir[1] == L':')
         return TRUE;
-    if (pszDir[0] != '\\' || pszDir[1] != '\\')
+    if (pszDir[0] != L'\\' || pszDir[1] != L'\\')
         return FALSE;
-    const char *server = pszDir + 2;
-    const char *share = strchr(server, '\\');
+    const WCHAR *server = pszDir + 2;
+    const WCHAR *share = wcschr(server, L'\\');
     if (!share)
         return TRUE;
-    const char *more = strchr(share + 1, '\\');
+    const WCHAR *more = wcschr(share + 1, L'\\');
     return !more || (size_t)(more - pszDir) >= cch;
 }
 
-// pszDir (resolved) is pszFolder or holds it. A folder that does not exist
-// is compared in its canonical form; one without any is not compared.
-static BOOL IsOrHolds(const char *pszDir, const char *pszFolder)
+// pszDir (final) is pszFolder or holds it. A folder that does not exist is
+// compared in its full form; one without any is not compared.
+static BOOL IsOrHolds(const WCHAR *pszDir, const WCHAR *pszFolder)
 {
-    char szResolved[MAX_PATH];
-    return pszFolder[0] != '\0' && ResolveFolder(pszFolder, szResolved) == ENTRY_ACT &&
-           IsWithin(pszDir, szResolved, TRUE);
+    WCHAR szResolved[CCH_FINAL_PATH];
+    return pszFolder[0] != L'\0' && ResolveFolderW(pszFolder, szResolved) && IsWithinW(pszDir, szResolved, TRUE);
 }
 
 // One of the shell's folders, the temporary folder or a native Program Files
 // is pszDir or lies below it. One the system cannot name is not compared.
-static BOOL HoldsSharedFolder(const char *pszDir)
+static BOOL HoldsSharedFolder(const WCHAR *pszDir)
 {
-    char szFolder[MAX_PATH];
+    WCHAR szFolder[MAX_PATH];
 
     for (int csidl : s_rgShellFolders) {
-        if (SHGetFolderPathA(NULL, csidl | CSIDL_FLAG_DONT_VERIFY, NULL, SHGFP_TYPE_CURRENT, szFolder) == S_OK &&
+        if (SHGetFolderPathW(NULL, csidl | CSIDL_FLAG_DONT_VERIFY, NULL, SHGFP_TYPE_CURRENT, szFolder) == S_OK &&
             IsOrHolds(pszDir, szFolder))
             return TRUE;
     }
-    DWORD n = GetTempPathA(sizeof szFolder, szFolder);
-    if (n > 0 && n < sizeof szFolder && IsOrHolds(pszDir, szFolder))
+    const DWORD cchFolder = sizeof szFolder / sizeof szFolder[0];
+    DWORD n = GetTempPathW(cchFolder, szFolder);
+    if (n > 0 && n < cchFolder && IsOrHolds(pszDir, szFolder))
         return TRUE;
-    for (const char *var : s_rgszNativeFolderVariables) {
-        n = GetEnvironmentVariableA(var, szFolder, sizeof szFolder);
-        if (n > 0 && n < sizeof szFolder && IsOrHolds(pszDir, szFolder))
+    for (const WCHAR *var : s_rgszNativeFolderVariables) {
+        n = GetEnvironmentVariableW(var, szFolder, cchFolder);
+        if (n > 0 && n < cchFolder && IsOrHolds(pszDir, szFolder))
             return TRUE;
     }
     return FALSE;
 }
 
-ENTRY_VERDICT CheckSweepRoot(const char *pszDir)
+ENTRY_VERDICT CheckSweepRootFinal(const WCHAR *pszDir)
 {
-    char szDir[MAX_PATH];
-    char szVolume[MAX_PATH];
-    char szSystem[CB_FILE_PATH];
-    char szSystemResolved[MAX_PATH];
-    char szWindowsResolved[MAX_PATH];
-    ENTRY_VERDICT verdict;
+    WCHAR szSystem[MAX_PATH];
+    WCHAR szVolume[MAX_PATH];
+    WCHAR szSystemResolved[CCH_FINAL_PATH];
+    WCHAR szWindowsResolved[CCH_FINAL_PATH];
 
-    if ((verdict = ResolveFolder(pszDir, szDir)) != ENTRY_ACT)
-        return verdict;
     for (int fSystem = 0; fSystem <= 1; ++fSystem) {
-        if ((verdict = ReadSystemFolder(fSystem, szSystem)) != ENTRY_ACT ||
-            (verdict = ResolveFolder(szSystem, szSystemResolved)) != ENTRY_ACT)
-            return verdict;
-        if (IsWithin(szDir, szSystemResolved, TRUE))
+        UINT n = fSystem ? GetSystemDirectoryW(szSystem, MAX_PATH) : GetWindowsDirectoryW(szSystem, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH || !ResolveFolderW(szSystem, szSystemResolved))
+            return ENTRY_NO_SYSTEM_DIR;
+        if (IsWithinW(pszDir, szSystemResolved, TRUE))
             return ENTRY_SYSTEM_FOLDER;
         if (!fSystem)
             memcpy(szWindowsResolved, szSystemResolved, sizeof szWindowsResolved);
     }
-    if (IsVolumeRootText(szDir))
+    if (IsVolumeRootText(pszDir))
         return ENTRY_VOLUME_ROOT;
     // A mounted folder is a volume's root too.
-    if (GetVolumePathNameA(szDir, szVolume, sizeof szVolume) && IsSameFolderText(szDir, szVolume))
+    if (GetVolumePathNameW(pszDir, szVolume, MAX_PATH) && IsSameFolder(pszDir, szVolume))
         return ENTRY_VOLUME_ROOT;
     // Below the Windows directory every folder is the system's (spool,
     // Sysnative, SysWOW64, ...).
-    if (IsWithin(szWindowsResolved, szDir, FALSE) || HoldsSharedFolder(szDir))
+    if (IsWithinW(szWindowsResolved, pszDir, FALSE) || HoldsSharedFolder(pszDir))
         return ENTRY_SHARED_FOLDER;
     return ENTRY_ACT;
+}
+
+ENTRY_VERDICT CheckSweepRoot(const char *pszDir)
+{
+    WCHAR szWide[CB_FILE_PATH];
+    WCHAR szFinal[CCH_FINAL_PATH];
+    if (!WideFromAnsi(pszDir, szWide, CB_FILE_PATH))
+        return ENTRY_UNSPELLABLE;
+    // No full form: nothing shows where it lies.
+    if (!ResolveFolderW(szWide, szFinal))
+        return ENTRY_OUTSIDE;
+    return CheckSweepRootFinal(szFinal);
 }

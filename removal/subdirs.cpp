@@ -1,85 +1,126 @@
 #include "removal.h"
 
-#include "shell.h"
-
 #include <string.h>
 
-// Entering a junction or directory link would leave the directory being
-// swept, and removing one removes what it stands for.
-static BOOL IsPlainDirectory(const WIN32_FIND_DATAA *pEntry)
+#define SHARE_ALL (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+#define WALK_ACCESS (FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES)
+
+// Bytes a name takes in the ANSI code page, as the folder's path would be
+// spelled; more than fits a path when it fits none.
+static size_t AnsiBytes(const WCHAR *pszName)
 {
-    return (pEntry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(pEntry->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    char sz[CB_CHILD_PATH];
+    return SpellAnsi(pszName, sz, sizeof sz) ? strlen(sz) : CB_CHILD_PATH;
 }
 
-// The entry as the walk uses it: the search is wide, since the ANSI search
-// spells a name the code page lacks with look-alikes ("..\uFF3C..\uFF3Cwindows"
-// as "..\..\windows"). FALSE for a name without an exact spelling that is
-// one plain component: such a folder is neither entered nor removed.
-static BOOL ReadEntry(const WIN32_FIND_DATAW *pFound, WIN32_FIND_DATAA *pEntry)
+static void SweepFolder(HANDLE hFolder, const WCHAR *pszRoot, size_t cbPath);
+
+// One folder the listing found: opened below its parent as itself (never
+// through a link swapped in since the listing, never out of the folder
+// swept, whose final path is pszRoot), walked, and removed through its own
+// handle once empty.
+static void SweepChild(HANDLE hParent, const WCHAR *pszRoot, const WCHAR *pszName, size_t cbChild)
 {
-    pEntry->dwFileAttributes = pFound->dwFileAttributes;
-    return ExactAnsi(pFound->cFileName, pEntry->cFileName, sizeof pEntry->cFileName) &&
-           IsPlainFolderName(pEntry->cFileName);
+    HANDLE h;
+    size_t cchName = wcslen(pszName);
+    BOOL fWalk = TRUE, fRemove = TRUE;
+
+    OPEN_RESULT result = OpenBelow(hParent, pszName, cchName, WALK_ACCESS | DELETE, SHARE_ALL, FILE_DIRECTORY_FILE,
+                                   pszRoot, &h, NULL, NULL);
+    // A folder that may not be removed may still hold some that may; one
+    // that may not be entered is still offered for removal.
+    if (result == OPEN_REFUSED) {
+        fRemove = FALSE;
+        result = OpenBelow(hParent, pszName, cchName, WALK_ACCESS, SHARE_ALL, FILE_DIRECTORY_FILE, pszRoot, &h, NULL,
+                           NULL);
+    }
+    if (result == OPEN_REFUSED) {
+        fWalk = FALSE;
+        fRemove = TRUE;
+        result = OpenBelow(hParent, pszName, cchName, DELETE, SHARE_ALL, FILE_DIRECTORY_FILE, pszRoot, &h, NULL, NULL);
+    }
+    if (result != OPENED)
+        return;
+    // The walk names a folder it enters in 256 bytes, one it removes in 260.
+    if (fWalk && cbChild < CB_DIR_PATH)
+        SweepFolder(h, pszRoot, cbChild);
+    // Refused while it holds anything.
+    if (fRemove)
+        DeleteOnClose(h);
+    CloseHandle(h);
 }
 
-// Entered by its bare name, a folder must be exactly one level below the
-// one walked: Windows strips trailing dots and blanks, so "a." enters "a".
-static BOOL EnteredExactly(const char *pszSaved, const char *pszName, const char *pszFullPath)
+static void SweepFolder(HANDLE hFolder, const WCHAR *pszRoot, size_t cbPath)
 {
-    char szExpected[CB_DIR_PATH];
-    size_t cch = strlen(pszSaved);
-    const char *sep = cch > 0 && pszSaved[cch - 1] == '\\' ? "" : "\\";
-    return JoinStrings(szExpected, sizeof szExpected, pszSaved, sep, pszName, NULL) &&
-           strcmp(szExpected, pszFullPath) == 0;
+    // Small: one buffer lives on each level of the walk.
+    union {
+        FILE_ID_BOTH_DIR_INFO first;
+        BYTE bytes[2048];
+    } listing;
+    WCHAR szName[MAX_PATH];
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+
+    while (GetFileInformationByHandleEx(hFolder, kind, &listing, sizeof listing)) {
+        kind = FileIdBothDirectoryInfo;
+        for (const BYTE *p = listing.bytes;;) {
+            const FILE_ID_BOTH_DIR_INFO *pEntry = (const FILE_ID_BOTH_DIR_INFO *)p;
+            size_t cchName = pEntry->FileNameLength / sizeof(WCHAR);
+            // A junction or link is neither entered nor removed: removing one
+            // removes what it stands for.
+            if ((pEntry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(pEntry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && cchName < MAX_PATH) {
+                memcpy(szName, pEntry->FileName, cchName * sizeof(WCHAR));
+                szName[cchName] = L'\0';
+                size_t cbChild = cbPath + 1 + AnsiBytes(szName);
+                // "." and ".." are no children; a folder whose path would
+                // not fit 260 bytes is left as it is.
+                if (IsPlainFolderName(szName) && cbChild < CB_CHILD_PATH)
+                    SweepChild(hFolder, pszRoot, szName, cbChild);
+            }
+            if (pEntry->NextEntryOffset == 0)
+                break;
+            p += pEntry->NextEntryOffset;
+        }
+    }
+}
+
+void RemoveSubdirectoriesBelow(HANDLE hFolder, const WCHAR *pszFinal, const WCHAR *pszFullForm)
+{
+    // The walk names a folder as its full form, without a trailing separator.
+    size_t cch = wcslen(pszFullForm);
+    WCHAR szFull[MAX_PATH];
+    if (cch >= MAX_PATH)
+        return;
+    memcpy(szFull, pszFullForm, (cch + 1) * sizeof(WCHAR));
+    while (cch > 3 && szFull[cch - 1] == L'\\')
+        szFull[--cch] = L'\0';
+    size_t cbPath = AnsiBytes(szFull);
+    if (cbPath < CB_DIR_PATH)
+        SweepFolder(hFolder, pszFinal, cbPath);
 }
 
 void RemoveSubdirectories(const char *pszPath, const char *pszPattern)
 {
-    char szSaved[CB_DIR_PATH];
-    char szFullPath[CB_DIR_PATH];
-    WIN32_FIND_DATAW found;
-    WIN32_FIND_DATAA entry;
-    DWORD n;
+    WCHAR szWide[CB_DIR_PATH];
+    WCHAR szFull[MAX_PATH];
+    WCHAR szFinal[CCH_FINAL_PATH];
+    FILE_ATTRIBUTE_TAG_INFO tag;
 
-    // A longer directory comes back as the size it needs, the buffer unfilled.
-    n = GetCurrentDirectoryA(sizeof szSaved, szSaved);
-    if (n == 0 || n >= sizeof szSaved)
-        return;
+    // Every search is for "*.*"; the pattern is only handed on.
+    (void)pszPattern;
     if (strcmp(pszPath, ".") == 0 || strcmp(pszPath, "..") == 0)
         return;
-    if (!SetCurrentDirectoryA(pszPath))
+    if (!WideFromAnsi(pszPath, szWide, CB_DIR_PATH))
         return;
-
-    n = GetCurrentDirectoryA(sizeof szFullPath, szFullPath);
-    // The top call names the installation directory by its full path; the
-    // calls below by a found name, which must lead one level down.
-    BOOL fWalk = n != 0 && n < sizeof szFullPath &&
-                 (!IsPlainFolderName(pszPath) || EnteredExactly(szSaved, pszPath, szFullPath));
-    if (fWalk) {
-        HANDLE hFind = FindFirstFileW(L"*.*", &found);
-        if (hFind != INVALID_HANDLE_VALUE) {
-            do {
-                if (ReadEntry(&found, &entry) && IsPlainDirectory(&entry)) {
-                    // Each level enters by the relative name and comes back here.
-                    RemoveSubdirectories(entry.cFileName, pszPattern);
-                    RemoveChildDirectory(&entry, szFullPath);
-                }
-            } while (FindNextFileW(hFind, &found));
-            FindClose(hFind);
-        }
-    }
-    SetCurrentDirectoryA(szSaved);
-}
-
-void RemoveChildDirectory(const WIN32_FIND_DATAA *pEntry, const char *pszParentPath)
-{
-    char szChild[CB_CHILD_PATH];
-
-    if (!IsPlainDirectory(pEntry) || strcmp(pEntry->cFileName, ".") == 0 || strcmp(pEntry->cFileName, "..") == 0)
+    DWORD n = GetFullPathNameW(szWide, MAX_PATH, szFull, NULL);
+    if (n == 0 || n >= MAX_PATH)
         return;
-    // A path that does not fit would name another directory.
-    if (!JoinStrings(szChild, sizeof szChild, pszParentPath, "\\", pEntry->cFileName, NULL))
+    HANDLE h = CreateFileW(szFull, WALK_ACCESS | SYNCHRONIZE, SHARE_ALL, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                           NULL);
+    if (h == INVALID_HANDLE_VALUE)
         return;
-    RemoveDirectoryA(szChild);
+    if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && FinalPathOf(h, szFinal))
+        RemoveSubdirectoriesBelow(h, szFinal, szFull);
+    CloseHandle(h);
 }

@@ -1,16 +1,9 @@
 #include "removal.h"
 
 #include "setupinfo.h"
-#include "shell.h"
 
 STARTUPINFOA g_StartupInfo;
 PROCESS_INFORMATION g_ProcessInfo;
-
-// The tool's files are deleted next, so it must have finished with each one;
-// a tool that hangs still must not hold up the removal for ever.
-#define TOOL_WAIT_MS 60000
-// Ended, a hung tool must let go of its file before the file removal.
-#define TOOL_END_WAIT_MS 5000
 
 void RunUnregisterTool(const char *pszPath, const char *pszOptions)
 {
@@ -30,41 +23,59 @@ void RunUnregisterTool(const char *pszPath, const char *pszOptions)
 
     if (FormUnregisterCommand(g_szStartDir, pszPath, pszOptions, szToolPath, szCommandLine) != ENTRY_ACT)
         return;
-    // The application name is the tool path, so no other regsvr32 is searched for.
-    if (!CreateProcessA(szToolPath, szCommandLine, NULL, NULL, FALSE, CREATE_DEFAULT_ERROR_MODE, NULL, NULL,
-                        &g_StartupInfo, &g_ProcessInfo))
-        return;
-    // One that does not finish is ended: left running it would outlive the
-    // program and hold its control open, so the file could not be deleted.
-    if (WaitForSingleObject(g_ProcessInfo.hProcess, TOOL_WAIT_MS) != WAIT_OBJECT_0 &&
-        TerminateProcess(g_ProcessInfo.hProcess, ERROR_TIMEOUT))
-        WaitForSingleObject(g_ProcessInfo.hProcess, TOOL_END_WAIT_MS);
-    CloseHandle(g_ProcessInfo.hThread);
-    CloseHandle(g_ProcessInfo.hProcess);
+    RunToolToItsEnd(szToolPath, szCommandLine, &g_StartupInfo, &g_ProcessInfo);
+}
+
+typedef struct {
+    PATH_CHECKS checks;
+    const DRY_RUN *pDryRun;
+} UNREGISTRATION;
+
+static void UnregisterEntry(UNREGISTRATION *pRun, const char *pszEntry, BOOL fControl)
+{
+    ENTRY_TARGET target;
+    char szToolPath[CB_TOOL_PATH];
+    char szCommandLine[CB_COMMAND_LINE];
+
+    // The entry's file stays open, checked, until the tool is done with it.
+    ENTRY_VERDICT verdict = CheckRegistrationEntry(&pRun->checks, pszEntry, fControl, &target);
+    BOOL fPathChecked = verdict == ENTRY_ACT;
+    if (fPathChecked)
+        verdict = FormUnregisterCommand(g_szStartDir, target.szPath, UNREGISTER_OPTIONS, szToolPath, szCommandLine);
+    if (pRun->pDryRun)
+        pRun->pDryRun->pfnUnregister(pRun->pDryRun->pContext, pszEntry, fControl, verdict, &target,
+                                     fPathChecked ? szCommandLine : NULL);
+    else if (verdict == ENTRY_ACT)
+        RunUnregisterTool(target.szPath, UNREGISTER_OPTIONS);
+    CloseTarget(&target);
+}
+
+static void UnregisterComponent(void *pContext)
+{
+    UNREGISTRATION *pRun = (UNREGISTRATION *)pContext;
+    char szControl[INF_CB_CONTROL_PATH];
+    char szLibrary[INF_CB_LIBRARY_PATH];
+
+    while (InfNextControl()) {
+        InfGetControlPath(szControl);
+        UnregisterEntry(pRun, szControl, TRUE);
+    }
+    while (InfNextLibrary()) {
+        InfGetLibraryPath(szLibrary);
+        UnregisterEntry(pRun, szLibrary, FALSE);
+    }
+}
+
+void UnregisterControls(const DRY_RUN *pDryRun)
+{
+    UNREGISTRATION run;
+    run.pDryRun = pDryRun;
+    BeginPathChecks(&run.checks, g_szInstallDir);
+    WalkMarkedComponents(UnregisterComponent, &run);
+    EndPathChecks(&run.checks);
 }
 
 void UnregisterComponentControls(void)
 {
-    char szControl[INF_CB_CONTROL_PATH];
-    char szLibrary[INF_CB_LIBRARY_PATH];
-    char szFullPath[CB_FILE_PATH];
-
-    BeginPathChecks();
-    InfRewind();
-    while (InfNextGroup()) {
-        while (InfNextComponent()) {
-            if (InfGetComponentMark() != INSTALLED_MARK)
-                continue;
-            while (InfNextControl()) {
-                InfGetControlPath(szControl);
-                if (FormRegistrationPath(g_szInstallDir, szControl, TRUE, szFullPath) == ENTRY_ACT)
-                    RunUnregisterTool(szFullPath, UNREGISTER_OPTIONS);
-            }
-            while (InfNextLibrary()) {
-                InfGetLibraryPath(szLibrary);
-                if (FormRegistrationPath(g_szInstallDir, szLibrary, FALSE, szFullPath) == ENTRY_ACT)
-                    RunUnregisterTool(szFullPath, UNREGISTER_OPTIONS);
-            }
-        }
-    }
+    UnregisterControls(NULL);
 }

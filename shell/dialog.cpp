@@ -1,6 +1,5 @@
 #include "shell.h"
 
-#include "removal.h"
 #include "resource.h"
 #include "setupinfo.h"
 
@@ -20,13 +19,29 @@ static void ListFailure(void)
     ExitProcess((UINT)-1);
 }
 
+// One line for each installed component: its name, " - ", its description.
+static void ListComponent(void *pContext, BOOL fInstalled)
+{
+    HWND hDlg = (HWND)pContext;
+    char szName[INF_CB_NAME];
+    char szDescription[INF_CB_DESCRIPTION];
+    char szEntry[512];
+
+    if (!fInstalled)
+        return;
+    szName[0] = '\0';
+    szDescription[0] = '\0';
+    InfGetComponentName(szName);
+    InfGetComponentDescription(szDescription);
+    JoinStrings(szEntry, sizeof szEntry, szName, " - ", szDescription, NULL);
+    LRESULT lIndex = SendDlgItemMessageA(hDlg, IDC_COMPONENT_LIST, LB_ADDSTRING, 0, (LPARAM)szEntry);
+    if (lIndex == LB_ERR || lIndex == LB_ERRSPACE)
+        ListFailure();
+}
+
 void ListInstalledComponents(HWND hDlg)
 {
-    char szProductKey[256];
-    char szComponentKey[256];
-    char szName[128];
-    char szDescription[128];
-    char szEntry[512];
+    char szProductKey[INF_CB_PRODUCT_KEY];
 
     InfGetProductKey(szProductKey);
     // The product key starts with a separator that the registry path must not have.
@@ -39,26 +54,7 @@ void ListInstalledComponents(HWND hDlg)
         InstallationFailure();
 
     SetDlgItemTextA(hDlg, IDC_INSTALL_DIR, g_szInstallDir);
-
-    InfRewind();
-    while (InfNextGroup()) {
-        while (InfNextComponent()) {
-            szName[0] = '\0';
-            szDescription[0] = '\0';
-            InfGetComponentKey(szComponentKey);
-            if (!IsComponentInstalled(szProductKey, szComponentKey))
-                continue;
-
-            InfGetComponentName(szName);
-            InfGetComponentDescription(szDescription);
-            InfSetComponentMark(INSTALLED_MARK);
-
-            JoinStrings(szEntry, sizeof szEntry, szName, " - ", szDescription, NULL);
-            LRESULT lIndex = SendDlgItemMessageA(hDlg, IDC_COMPONENT_LIST, LB_ADDSTRING, 0, (LPARAM)szEntry);
-            if (lIndex == LB_ERR || lIndex == LB_ERRSPACE)
-                ListFailure();
-        }
-    }
+    MarkInstalledComponents(szProductKey, ListComponent, hDlg);
 }
 
 INT_PTR CALLBACK UninstallDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)

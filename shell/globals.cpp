@@ -2,5 +2,3 @@
 
 HINSTANCE g_hInstance;
 HWND g_hMainWnd;
-char g_szStartDir[256];
-char g_szInstallDir[255];

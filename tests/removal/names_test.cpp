@@ -16,6 +16,13 @@ namespace {
 
 using zlvharness::Wide;
 
+// For failure messages: the name with "?" where the code page lacks a character.
+std::string Narrow(const std::wstring &name)
+{
+    char sz[1024];
+    return SpellAnsi(name.c_str(), sz, sizeof sz) ? sz : "(too long)";
+}
+
 // "\\?\" keeps a name as written: trailing dots and blanks included.
 std::wstring Long(const std::wstring &path)
 {
@@ -35,24 +42,25 @@ bool ExistsW(const std::wstring &path)
 TEST(NamesTest, PlainFolderNames)
 {
     const struct {
-        const char *name;
+        const wchar_t *name;
         bool plain;
     } cases[] = {
-        {"bin", true},     {"a b", true},    {".hidden", true}, {"x..y", true},  {"t.", true},
-        {"", false},       {".", false},     {"..", false},     {"...", false},  {". .", false},
-        {" ", false},      {".. ", false},   {"a\\b", false},   {"a/b", false},  {"C:", false},
-        {"a?b", false},    {"a*", false},
+        {L"bin", true},     {L"a b", true},    {L".hidden", true}, {L"x..y", true},  {L"t.", true},
+        {L"\xFF0E\xFF0E", true}, {L"\x8868\x793A", true},
+        {L"", false},       {L".", false},     {L"..", false},     {L"...", false},  {L". .", false},
+        {L" ", false},      {L".. ", false},   {L"a\\b", false},   {L"a/b", false},  {L"C:", false},
+        {L"a?b", false},    {L"a*", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.plain, IsPlainFolderName(c.name) != FALSE) << "[" << c.name << "]";
+        EXPECT_EQ(c.plain, IsPlainFolderName(c.name) != FALSE) << "[" << Narrow(c.name) << "]";
 }
 
 TEST(NamesTest, WildcardsNameNoFile)
 {
-    EXPECT_TRUE(HoldsWildcard("bin\\?.txt"));
-    EXPECT_TRUE(HoldsWildcard("*"));
-    EXPECT_FALSE(HoldsWildcard("bin\\a.txt"));
-    EXPECT_FALSE(HoldsWildcard(""));
+    EXPECT_TRUE(HoldsWildcard(L"bin\\?.txt"));
+    EXPECT_TRUE(HoldsWildcard(L"*"));
+    EXPECT_FALSE(HoldsWildcard(L"bin\\a.txt"));
+    EXPECT_FALSE(HoldsWildcard(L""));
 }
 
 class WalkNamesTest : public ::testing::Test {
@@ -75,7 +83,9 @@ protected:
 
 // Each hostile name, read by the ANSI calls, would lead the walk out of the
 // installation directory; an empty decoy folder waits where it would land.
-TEST_F(WalkNamesTest, NamesSpelledAsSeparatorsOrDotsAreNeitherEnteredNorRemoved)
+// Opened by its exact name below its parent's handle, each is the product's
+// own folder and goes like any other.
+TEST_F(WalkNamesTest, NamesSpelledAsSeparatorsOrDotsGoAsThemselves)
 {
     const struct {
         const char *name;
@@ -93,6 +103,7 @@ TEST_F(WalkNamesTest, NamesSpelledAsSeparatorsOrDotsAreNeitherEnteredNorRemoved)
         std::wstring parent = Wide(inst) + L"\\case" + std::to_wstring(i);
         ASSERT_TRUE(MakeDirW(parent));
         ASSERT_TRUE(MakeDirW(parent + L"\\" + cases[i].folder)) << cases[i].name;
+        ASSERT_TRUE(MakeDirW(parent + L"\\" + cases[i].folder + L"\\inner")) << cases[i].name;
     }
     ASSERT_TRUE(MakeDirs(inst + "\\plain\\empty"));
 
@@ -102,18 +113,20 @@ TEST_F(WalkNamesTest, NamesSpelledAsSeparatorsOrDotsAreNeitherEnteredNorRemoved)
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         SCOPED_TRACE(cases[i].name);
         std::wstring parent = Wide(inst) + L"\\case" + std::to_wstring(i);
-        EXPECT_TRUE(ExistsW(parent + L"\\" + cases[i].folder)) << "removed";
-        EXPECT_TRUE(ExistsW(parent)) << "its parent went, though it holds a folder";
+        EXPECT_FALSE(ExistsW(parent)) << "the product's folder stayed";
     }
     EXPECT_FALSE(PathExists(inst + "\\plain")) << "a plain empty tree stays";
+    EXPECT_TRUE(IsDirectory(inst));
     char now[MAX_PATH];
     GetCurrentDirectoryA(sizeof now, now);
     EXPECT_STREQ(before, now);
 }
 
-// Windows strips a trailing dot: "t." enters "t", here a link out of the
-// installation directory, which the walk itself never enters.
-TEST_F(WalkNamesTest, NameThatEntersAnotherFolderIsPassedOver)
+// Windows' own calls strip a trailing dot: by its name "t." enters "t",
+// here a link out of the installation directory. Opened by its exact name
+// below the folder's handle, "t." is itself and goes; the link is never
+// entered.
+TEST_F(WalkNamesTest, NameThatWouldEnterAnotherFolderIsOpenedAsItself)
 {
     ASSERT_TRUE(MakeDirs(root + "\\outside\\empty"));
     ASSERT_TRUE(MakeSymlink(root + "\\outside", inst + "\\t"));
@@ -122,7 +135,8 @@ TEST_F(WalkNamesTest, NameThatEntersAnotherFolderIsPassedOver)
     RemoveSubdirectories(inst.c_str(), "*.*");
 
     EXPECT_TRUE(IsDirectory(root + "\\outside\\empty")) << "the walk followed the link through \"t.\"";
-    EXPECT_TRUE(ExistsW(Wide(inst) + L"\\t."));
+    EXPECT_FALSE(ExistsW(Wide(inst) + L"\\t.")) << "the product's own empty folder stayed";
+    EXPECT_TRUE(PathExists(inst + "\\t"));
 }
 
 const std::string kRegBase = "Software\\ZelvaneTests\\Removal\\Names";
@@ -145,21 +159,11 @@ bool MakeKeyW(const std::string &parent, const std::wstring &name)
     return true;
 }
 
-bool KeyExistsW(const std::string &parent, const std::wstring &name)
-{
-    HKEY hParent, hKey;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, parent.c_str(), 0, KEY_READ, &hParent) != ERROR_SUCCESS)
-        return false;
-    LONG rc = RegOpenKeyExW(hParent, name.c_str(), 0, KEY_READ, &hKey);
-    RegCloseKey(hParent);
-    if (rc == ERROR_SUCCESS)
-        RegCloseKey(hKey);
-    return rc == ERROR_SUCCESS;
-}
-
-// "Zelv\x0101ne" reads as "Zelvane", a sibling of its own: deleting by that
-// spelling would take the sibling in its place and trace a key twice.
-TEST_F(RegistryNamesTest, SubkeySpelledAsAnotherIsSteppedOverUntraced)
+// "Zelv\x0101ne" reads as "Zelvane", a sibling of its own, to the ANSI
+// calls: deleted by that spelling, the sibling would go in its place. Opened
+// by its exact name below its parent's handle, each key is the product's
+// own and goes; its trace line spells what the code page lacks as "?".
+TEST_F(RegistryNamesTest, SubkeysTheCodePageCannotSpellGoTracedWithQuestionMarks)
 {
     const std::string tree = top + "\\Tree";
     ASSERT_TRUE(CreateKey(tree + "\\Zelvane\\Inner"));
@@ -172,14 +176,13 @@ TEST_F(RegistryNamesTest, SubkeySpelledAsAnotherIsSteppedOverUntraced)
     std::vector<std::string> lines;
     ASSERT_TRUE(SplitLines(capture.Finish(), &lines));
 
-    EXPECT_EQ(0, result) << "the tree still holds the two keys";
+    EXPECT_EQ(1, result);
     // Enumerated by name without letter case: "a\xFF3Cb", "z", "Zelvane", "Zelv\x0101ne".
-    const std::vector<std::string> expected = {tree + "\\z", tree + "\\Zelvane\\Inner", tree + "\\Zelvane"};
+    const std::vector<std::string> expected = {tree + "\\a?b", tree + "\\z", tree + "\\Zelvane\\Inner",
+                                               tree + "\\Zelvane", tree + "\\Zelv?ne"};
     EXPECT_EQ(expected, lines);
-    EXPECT_TRUE(KeyExistsW(tree, L"Zelv\x0101ne"));
-    EXPECT_TRUE(KeyExistsW(tree, L"a\xFF3C" L"b"));
-    EXPECT_FALSE(KeyExists(tree + "\\Zelvane"));
-    EXPECT_FALSE(KeyExists(tree + "\\z"));
+    EXPECT_FALSE(KeyExists(tree));
+    EXPECT_TRUE(KeyExists(top)) << "the parent went with the tree";
 }
 
 } // namespace

@@ -124,8 +124,9 @@ TEST(PathsTest, EscapesAreRefusedInEveryKindOfEntry)
 
 // A path whose full form cannot be worked out is never acted on. Relative
 // below a current directory of 250 characters, the full form passes
-// MAX_PATH: Wine's GetFullPathNameA fails on it (Windows gives the size it
-// needs, and so ENTRY_TOO_LONG). Blanks alone have no full form on either.
+// MAX_PATH: Wine's GetFullPathNameA fails on it, the wide call (which the
+// checks use) gives the size it needs, as Windows does, and so
+// ENTRY_TOO_LONG. Blanks alone have no full form on either.
 TEST(PathsTest, NoFullFormNoAction)
 {
     const std::string root = MakeTestFolder("paths-nofullform");
@@ -141,7 +142,7 @@ TEST(PathsTest, NoFullFormNoAction)
     const ENTRY_VERDICT blanks = CheckSweepRoot("   ");
     SetCurrentDirectoryA(saved);
     EXPECT_EQ(0u, n) << "the fixture has a full form after all";
-    EXPECT_EQ(ENTRY_OUTSIDE, below);
+    EXPECT_EQ(ENTRY_TOO_LONG, below);
     EXPECT_EQ(ENTRY_OUTSIDE, sweep);
     EXPECT_EQ(ENTRY_OUTSIDE, blanks);
     WipeFolder(root);
@@ -295,9 +296,11 @@ TEST(PathsTest, FileDestinations)
     WipeFolder(inst);
 }
 
-// Within a stage the folders found plain are not looked at again; a folder
-// that is not among them still is, whatever its name has in common.
-TEST(PathsTest, FoldersFoundPlainAreRememberedOnlyForTheirOwnEntries)
+// Within a stage each folder on the way is opened and checked once and its
+// handle serves the later entries of that folder; a folder that is not among
+// them still is checked, whatever its name has in common. Another base has
+// checks of its own.
+TEST(PathsTest, FoldersCheckedOnceServeOnlyTheirOwnEntries)
 {
     const std::string root = MakeTestFolder("paths-remembered");
     const std::string base = root + "\\inst";
@@ -308,22 +311,63 @@ TEST(PathsTest, FoldersFoundPlainAreRememberedOnlyForTheirOwnEntries)
     ASSERT_TRUE(MakeSymlink(root + "\\outside", root + "\\inst2"));
     const struct {
         const char *name;
-        std::string base, path;
+        std::string base, directory, file;
         ENTRY_VERDICT verdict;
     } entries[] = {
-        {"a file two folders down", base, base + "\\bin\\sub\\a.dll", ENTRY_ACT},
-        {"a link beside the folder found plain", base, base + "\\bin\\link\\b.dll", ENTRY_REPARSE_POINT},
-        {"a link whose name begins like it", base, base + "\\binx\\c.dll", ENTRY_REPARSE_POINT},
-        {"the plain folder again", base, base + "\\bin\\d.dll", ENTRY_ACT},
-        {"another base whose name begins like the first", root + "\\inst2", root + "\\inst2\\bin\\e.dll",
-         ENTRY_ACT},
-        {"the first base once more, through its link", base, base + "\\bin\\link\\f.dll", ENTRY_REPARSE_POINT},
+        {"a file two folders down", base, "bin\\sub", "a.dll", ENTRY_ACT},
+        {"a link beside the folder found plain", base, "bin\\link", "b.dll", ENTRY_REPARSE_POINT},
+        {"a link whose name begins like it", base, "binx", "c.dll", ENTRY_REPARSE_POINT},
+        {"the plain folder again", base, "bin", "d.dll", ENTRY_ACT},
+        {"another base whose name begins like the first", root + "\\inst2", "bin", "e.dll", ENTRY_ACT},
+        {"the first base once more, through its link", base, "bin\\link", "f.dll", ENTRY_REPARSE_POINT},
     };
-    BeginPathChecks();
+    PATH_CHECKS checks, other;
+    BeginPathChecks(&checks, base.c_str());
+    BeginPathChecks(&other, (root + "\\inst2").c_str());
     for (const auto &e : entries) {
         SCOPED_TRACE(e.name);
-        EXPECT_EQ(e.verdict, CheckPathBelow(e.base.c_str(), e.path.c_str())) << e.path;
+        ENTRY_TARGET target;
+        EXPECT_EQ(e.verdict, CheckFileEntry(e.base == base ? &checks : &other, e.directory.c_str(), e.file.c_str(),
+                                            FALSE, &target));
+        EXPECT_EQ(e.base + "\\" + e.directory + "\\" + e.file, std::string(target.szPath));
+        CloseTarget(&target);
     }
+    EndPathChecks(&checks);
+    EndPathChecks(&other);
+    WipeFolder(root);
+}
+
+// A folder checked once and then swapped for a link (renamed away, a link to
+// an outside folder in its place) is the folder it was: the entries after
+// it never reach the outside folder, nor delete a file there.
+TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
+{
+    const std::string root = MakeTestFolder("paths-swapped");
+    const std::string base = root + "\\inst";
+    ASSERT_TRUE(WriteTextFile(base + "\\bin\\first.dll", "1"));
+    ASSERT_TRUE(WriteTextFile(base + "\\bin\\second.dll", "2"));
+    ASSERT_TRUE(WriteTextFile(root + "\\outside\\second.dll", "outside"));
+    PATH_CHECKS checks;
+    ENTRY_TARGET target;
+    BeginPathChecks(&checks, base.c_str());
+    ASSERT_EQ(ENTRY_ACT, CheckFileEntry(&checks, "bin", "first.dll", TRUE, &target));
+    CloseTarget(&target);
+    EXPECT_FALSE(PathExists(base + "\\bin\\first.dll"));
+    ASSERT_TRUE(MoveFileA((base + "\\bin").c_str(), (base + "\\bin.away").c_str()));
+    ASSERT_TRUE(MakeSymlink(root + "\\outside", base + "\\bin"));
+    // Windows deletes the checked folder's own file through its handle;
+    // Wine names the file by its folder's old path when it deletes it, sees
+    // that another file is there now, and deletes neither.
+    CheckFileEntry(&checks, "bin", "second.dll", TRUE, &target);
+    CloseTarget(&target);
+    EndPathChecks(&checks);
+    EXPECT_EQ("outside", ReadTextFile(root + "\\outside\\second.dll")) << "a file outside was deleted";
+    // A new stage checks the link itself.
+    BeginPathChecks(&checks, base.c_str());
+    EXPECT_EQ(ENTRY_REPARSE_POINT, CheckFileEntry(&checks, "bin", "second.dll", TRUE, &target));
+    CloseTarget(&target);
+    EndPathChecks(&checks);
+    EXPECT_EQ("outside", ReadTextFile(root + "\\outside\\second.dll"));
     WipeFolder(root);
 }
 

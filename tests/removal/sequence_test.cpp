@@ -5,7 +5,7 @@
 
 #include "removal.h"
 #include "removal_fixture.h"
-#include "shell.h"
+#include "removal.h"
 #include "testlib.h"
 
 using namespace zlvtest;

@@ -199,37 +199,24 @@ TEST_F(SubdirsTest, FoldersNamedWithDotsAndBlanksAloneStay)
     EXPECT_FALSE(PathExists(inst + "\\plain"));
 }
 
-TEST_F(SubdirsTest, RemoveChildDirectoryPassesOverNonDirectories)
+// Of what a listing finds only plain folders are entered and removed: a
+// file, a link to an empty folder (Wine would remove the folder it leads
+// to), "." and ".." never.
+TEST_F(SubdirsTest, OnlyFoldersOfTheirOwnAreOfferedForRemoval)
 {
-    const std::string parent = root + "\\parent";
-    ASSERT_TRUE(MakeDirs(parent + "\\emptychild"));
-    const struct {
-        const char *name;
-        DWORD attributes;
-        const char *entry;
-        bool removed;
-    } cases[] = {
-        {"an entry that is not a directory", FILE_ATTRIBUTE_ARCHIVE, "emptychild", false},
-        {"a reparse point", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, "emptychild", false},
-        {"\".\" in an empty directory", FILE_ATTRIBUTE_DIRECTORY, ".", false},
-        {"a directory", FILE_ATTRIBUTE_DIRECTORY, "emptychild", true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        WIN32_FIND_DATAA entry = {};
-        entry.dwFileAttributes = c.attributes;
-        strcpy(entry.cFileName, c.entry);
-        // "." would name the empty directory itself.
-        RemoveChildDirectory(&entry, (std::string(c.entry) == "." ? parent + "\\emptychild" : parent).c_str());
-        EXPECT_EQ(!c.removed, IsDirectory(parent + "\\emptychild"));
-    }
-    // "lonely\gone\.." names the empty folder lonely.
-    ASSERT_TRUE(MakeDirs(root + "\\lonely"));
-    WIN32_FIND_DATAA dotdot = {};
-    dotdot.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-    strcpy(dotdot.cFileName, "..");
-    RemoveChildDirectory(&dotdot, (root + "\\lonely\\gone").c_str());
-    EXPECT_TRUE(IsDirectory(root + "\\lonely"));
+    const std::string inst = root + "\\inst";
+    ASSERT_TRUE(MakeDirs(inst + "\\emptychild"));
+    ASSERT_TRUE(WriteTextFile(inst + "\\afile", "f"));
+    ASSERT_TRUE(MakeDirs(root + "\\outsideempty"));
+    ASSERT_TRUE(MakeSymlink(root + "\\outsideempty", inst + "\\linktoempty"));
+    ASSERT_TRUE(MakeDirs(root + "\\emptysibling"));
+    Sweep(inst);
+    EXPECT_FALSE(PathExists(inst + "\\emptychild"));
+    EXPECT_EQ("f", ReadTextFile(inst + "\\afile"));
+    EXPECT_TRUE(IsDirectory(root + "\\outsideempty")) << "the folder a link leads to was removed";
+    EXPECT_TRUE(PathExists(inst + "\\linktoempty"));
+    EXPECT_TRUE(IsDirectory(root + "\\emptysibling")) << "\"..\" was removed";
+    EXPECT_TRUE(IsDirectory(inst));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "removal_fixture.h"
 #include "rules.h"
 #include "setupinfo.h"
-#include "shell.h"
+#include "removal.h"
 #include "testlib.h"
 
 #include <stdio.h>

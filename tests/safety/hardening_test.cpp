@@ -36,7 +36,9 @@ std::string SampleWithProductKey(const std::string &productKey)
 // Folders whose names the ANSI calls read as climbs, separators or other
 // letters, each in a folder of its own inside the installation directory:
 // from {I}\nN, "..\..\outside" lands on {R}\outside and "..\..\..\..\windows"
-// on C:\windows, both full of empty folders that must stay.
+// on C:\windows, both full of empty folders that must stay. Opened by their
+// exact names below their parents' handles, they are the product's own
+// folders and go with the rest.
 const wchar_t *const kHostileFolderNames[] = {
     L"..\xFF3C..\xFF3Coutside",
     L"..\xFF3C..\xFF3C..\xFF3C..\xFF3Cwindows",
@@ -54,7 +56,6 @@ void HostileFolderNames(Case &c)
         std::wstring parent = L"\\\\?\\" + zlvharness::Wide(c.installDir) + L"\\n" + std::to_wstring(i);
         ASSERT_TRUE(CreateDirectoryW(parent.c_str(), NULL));
         ASSERT_TRUE(CreateDirectoryW((parent + L"\\" + kHostileFolderNames[i]).c_str(), NULL)) << i;
-        c.expect.stays.push_back(c.installDir + "\\n" + std::to_string(i));
     }
 }
 
@@ -109,9 +110,8 @@ TEST(HardeningTest, NamesTheCodePageSpellsOtherwise)
          .prepare = HostileFolderNames,
          .expect = {.trace = kSampleTrace,
                     .starts = kSampleStarts,
-                    .gone = Cat({{"{I}\\bin", "{I}\\tools", "{I}\\ZLVRMWRK", "{I}\\zlvtrace.trc", "{K}"},
-                                 kSystemFilesGone}),
-                    .stays = {"{R}\\outside\\empty", "{I}"}},
+                    .gone = kSampleGone,
+                    .stays = {"{R}\\outside\\empty"}},
          .wine = "the same best fit as on Windows: U+FF3C, U+FF0F and U+2215 read as separators, U+FF0E as a dot, "
                  "U+FF1A as a colon"},
         {.name = "ZLV Path spelled as another folder",

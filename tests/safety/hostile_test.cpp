@@ -554,13 +554,13 @@ TEST(HostileTest, DiskState)
                     .gone = Cat({{"{I}\\bin", "{I}\\tools", "{I}\\zlvtrace.trc", "{K}"}, kSystemFilesGone}),
                     .stays = {"{I}\\ZLVRMWRK", "{R}\\elsewhere\\bin\\VSVIEW32.ocx"}},
          .wine = "a Unix symbolic link (reparse point 0x410) stands in for a junction"},
-        // Seen as "?" it can be neither entered nor removed: it stays, and so does its parent.
+        // Found by the listing, it is the product's own: opened by its exact
+        // name, it goes, and with it the installation directory.
         {.name = "an empty folder the ANSI code page cannot spell",
          .prepare = UnspellableFolder,
          .expect = {.trace = kSampleTrace,
                     .starts = kSampleStarts,
-                    .gone = Cat({gone, {"{I}\\bin"}}),
-                    .stays = {"{I}\\?", "{I}"}}},
+                    .gone = kSampleGone}},
         {.name = "a file where a folder is expected",
          .prepare = FileForToolsFolder,
          .expect = {.trace = kSampleTrace,
@@ -578,7 +578,10 @@ TEST(HostileTest, DiskState)
 
 // The entry names the link itself: on Windows the deletion takes the link and
 // its target stays. Wine cannot show a file link as one, so the row states
-// Windows' outcome and reports Wine's as not observable.
+// Windows' outcome and reports Wine's as not observable. The tool would load
+// the outside file through the link: its start is refused on both, on
+// Windows by the link's own attribute, under Wine by the final path of what
+// the open reached.
 TEST(HostileTest, ListedFileThatIsALinkToAnOutsideFile)
 {
     RunTable({
@@ -586,7 +589,7 @@ TEST(HostileTest, ListedFileThatIsALinkToAnOutsideFile)
          .files = {"{R}\\outside.dll"},
          .prepare = LinkForLibraryFile,
          .expect = {.trace = kSampleTrace,
-                    .starts = kSampleStarts,
+                    .starts = {kSampleStarts[0]},
                     .gone = Cat({kOtherFolders, kSystemFilesGone, {"{K}"}, kBinFiles}),
                     .stays = {"{R}\\outside.dll", "{I}\\bin", "{I}"}},
          .wine = "Wine shows a Unix file link as a plain file (0x20, no reparse tag, by every call) and DeleteFileA "
@@ -689,14 +692,14 @@ TEST(HostileTest, RegistryTrees)
         {.name = "keys with values only",
          .prepare = ValuesOnly,
          .expect = {.starts = kSampleStarts, .gone = kSampleGone}},
-        // Without an exact spelling it is stepped over, untraced: it stays, and
-        // so do Installation and the product key.
+        // Found by the enumeration, it is the product's own: opened by its
+        // exact name, it goes like any other key, and its trace line spells
+        // what the code page lacks as "?".
         {.name = "a subkey the ANSI code page cannot spell",
          .prepare = UnspellableKey,
-         .expect = {.trace = kSampleTrace,
+         .expect = {.trace = Cat({kSampleFiles, kSampleKeysBeforeInstallation, {"{P}\\?"}, kInstallationTrace}),
                     .starts = kSampleStarts,
-                    .gone = Cat({{"{I}", "{K}\\Components"}, kSystemFilesGone}),
-                    .stays = {"{K}", "{K}\\?", "{K}\\Installation @ ZLV Path"}}},
+                    .gone = kSampleGone}},
         // The key past 511 characters is stepped over untraced; every key above
         // it stays, and so does Installation.
         {.name = "a key path over 511 characters",

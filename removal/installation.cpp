@@ -1,31 +1,28 @@
-#include "shell.h"
-
 #include "removal.h"
 
-#include <ctype.h>
 #include <string.h>
 
-BOOL IsUsableInstallDir(const char *pszDir, DWORD cbData)
+// A drive path ("X:\...") or a UNC path ("\\server\share...").
+static BOOL IsAbsoluteFolder(const WCHAR *pszDir)
 {
-    if (cbData == 0 || !memchr(pszDir, '\0', cbData))
-        return FALSE;
-    if (isalpha((unsigned char)pszDir[0]) && pszDir[1] == ':' && pszDir[2] == '\\')
+    if (((pszDir[0] >= L'A' && pszDir[0] <= L'Z') || (pszDir[0] >= L'a' && pszDir[0] <= L'z')) && pszDir[1] == L':' &&
+        pszDir[2] == L'\\')
         return TRUE;
     // \\server\share: "\\?\" and "\\.\" name devices, not a server.
-    if (pszDir[0] != '\\' || pszDir[1] != '\\')
+    if (pszDir[0] != L'\\' || pszDir[1] != L'\\')
         return FALSE;
-    const char *server = pszDir + 2;
-    size_t cchServer = strcspn(server, "\\");
-    if (cchServer == 0 || server[cchServer] != '\\' || server[cchServer + 1] == '\0' ||
-        server[cchServer + 1] == '\\')
+    const WCHAR *server = pszDir + 2;
+    size_t cchServer = wcscspn(server, L"\\");
+    if (cchServer == 0 || server[cchServer] != L'\\' || server[cchServer + 1] == L'\0' ||
+        server[cchServer + 1] == L'\\')
         return FALSE;
-    if (cchServer == 1 && (server[0] == '?' || server[0] == '.'))
+    if (cchServer == 1 && (server[0] == L'?' || server[0] == L'.'))
         return FALSE;
     return TRUE;
 }
 
 // The ANSI read converts a string value with a best fit; the wide read shows
-// whether that spelling is the value itself. Other types come back as stored.
+// whether that spelling is the value itself.
 static BOOL IsValueSpelledExactly(HKEY hKey, const char *pszAnsi)
 {
     WCHAR szWide[256];
@@ -33,8 +30,6 @@ static BOOL IsValueSpelledExactly(HKEY hKey, const char *pszAnsi)
     DWORD cbWide = sizeof szWide - sizeof(WCHAR);
     if (RegQueryValueExW(hKey, L"ZLV Path", NULL, &dwType, (BYTE *)szWide, &cbWide) != ERROR_SUCCESS)
         return FALSE;
-    if (dwType != REG_SZ && dwType != REG_EXPAND_SZ && dwType != REG_MULTI_SZ)
-        return TRUE;
     szWide[cbWide / sizeof(WCHAR)] = L'\0';
     return IsExactSpelling(szWide, pszAnsi);
 }
@@ -42,7 +37,9 @@ static BOOL IsValueSpelledExactly(HKEY hKey, const char *pszAnsi)
 INSTALL_LOOKUP LookUpInstallation(const char *pszProductKey, char pszDir[255])
 {
     char szLookup[256];
+    WCHAR szWide[256];
     HKEY hKey;
+    DWORD dwType = REG_NONE;
     INSTALL_LOOKUP result = INSTALL_FOUND;
 
     pszDir[0] = '\0';
@@ -51,14 +48,21 @@ INSTALL_LOOKUP LookUpInstallation(const char *pszProductKey, char pszDir[255])
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, szLookup, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
         return INSTALL_NO_KEY;
     DWORD cbData = 255;
-    LONG rc = RegQueryValueExA(hKey, "ZLV Path", NULL, NULL, (BYTE *)pszDir, &cbData);
+    LONG rc = RegQueryValueExA(hKey, "ZLV Path", NULL, &dwType, (BYTE *)pszDir, &cbData);
     // An empty or relative directory would point the removal at the current
-    // drive or directory instead of the product.
+    // drive or directory instead of the product; bytes of another type are
+    // no path at all, and need not be whole characters.
     if (rc == ERROR_MORE_DATA)
         result = INSTALL_VALUE_TOO_LONG;
     else if (rc != ERROR_SUCCESS)
         result = INSTALL_NO_VALUE;
-    else if (!IsUsableInstallDir(pszDir, cbData))
+    else if (dwType != REG_SZ && dwType != REG_EXPAND_SZ)
+        result = INSTALL_NOT_STRING;
+    else if (cbData == 0 || !memchr(pszDir, '\0', cbData))
+        result = INSTALL_NOT_USABLE;
+    else if (!WideFromAnsi(pszDir, szWide, sizeof szWide / sizeof szWide[0]))
+        result = INSTALL_NOT_WHOLE;
+    else if (!IsAbsoluteFolder(szWide))
         result = INSTALL_NOT_USABLE;
     else if (!IsValueSpelledExactly(hKey, pszDir))
         result = INSTALL_NOT_EXACT;
@@ -86,8 +90,12 @@ const char *DescribeInstallationLookup(INSTALL_LOOKUP lookup)
         return "no \"ZLV Path\" value";
     case INSTALL_VALUE_TOO_LONG:
         return "\"ZLV Path\" longer than 254 characters";
+    case INSTALL_NOT_STRING:
+        return "\"ZLV Path\" is not a string value (REG_SZ or REG_EXPAND_SZ)";
     case INSTALL_NOT_USABLE:
         return "\"ZLV Path\" is not an absolute directory";
+    case INSTALL_NOT_WHOLE:
+        return "\"ZLV Path\" holds bytes that are no whole characters of the code page";
     case INSTALL_NOT_EXACT:
         return "\"ZLV Path\" holds a character the code page cannot spell";
     }
@@ -108,6 +116,15 @@ BOOL IsComponentInstalled(const char *pszProductKey, const char *pszComponentKey
     return TRUE;
 }
 
+BOOL ProductTreeExists(void)
+{
+    HKEY hKey;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, PRODUCT_REGISTRY_KEYW, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return FALSE;
+    RegCloseKey(hKey);
+    return TRUE;
+}
+
 BOOL FormSetupInfoPath(const char *pszStartDir, char pszPath[256])
 {
     return JoinStrings(pszPath, 256, pszStartDir, "\\zlsetup.inf", NULL);
@@ -115,17 +132,13 @@ BOOL FormSetupInfoPath(const char *pszStartDir, char pszPath[256])
 
 BOOL IsProductTree(const char *pszProductKey)
 {
-    return lstrcmpiA(pszProductKey, PRODUCT_REGISTRY_KEY) == 0;
+    WCHAR szWide[256];
+    return WideFromAnsi(pszProductKey, szWide, sizeof szWide / sizeof szWide[0]) &&
+           SameNameZ(szWide, PRODUCT_REGISTRY_KEYW);
 }
 
 BOOL IsAnotherProduct(const char *pszProductKey)
 {
-    HKEY hKey;
-    if (IsProductTree(pszProductKey))
-        return FALSE;
     // Absent, the fixed tree cannot be deleted in the other product's place.
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, PRODUCT_REGISTRY_KEY, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return FALSE;
-    RegCloseKey(hKey);
-    return TRUE;
+    return !IsProductTree(pszProductKey) && ProductTreeExists();
 }

@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "common.h"
 
 #include <stdarg.h>
 #include <string.h>

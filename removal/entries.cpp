@@ -1,0 +1,278 @@
+#include "removal.h"
+
+#include <string.h>
+
+#define SHARE_ALL (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+
+// What is done with the entry's own object once its way is checked.
+typedef enum {
+    LEAF_NONE,         // nothing: the path alone is checked
+    LEAF_DELETE,       // opened to go when it is closed
+    LEAF_DRY_DELETE,   // opened as for its deletion, and only looked at
+    LEAF_REGISTRATION, // opened and checked to be itself, held while the tool runs
+} LEAF_MODE;
+
+static void ClearTarget(ENTRY_TARGET *pTarget)
+{
+    pTarget->szPath[0] = '\0';
+    pTarget->open = OPEN_ABSENT;
+    pTarget->dwError = ERROR_SUCCESS;
+    pTarget->hObject = NULL;
+}
+
+void CloseTarget(ENTRY_TARGET *pTarget)
+{
+    if (pTarget->hObject)
+        CloseHandle(pTarget->hObject);
+    pTarget->hObject = NULL;
+}
+
+// Length of a path without its trailing separators, so "C:\" and "C:" both
+// end where a child's separator begins.
+static size_t BaseLengthW(const WCHAR *pszBase)
+{
+    size_t cch = wcslen(pszBase);
+    while (cch > 0 && pszBase[cch - 1] == L'\\')
+        --cch;
+    return cch;
+}
+
+// pszWithin: where the object must lie, for an object that is checked once
+// opened (NULL: none is). A file in a system folder is: there the system's
+// own redirection may reach another folder's file than the name names.
+static void OpenLeaf(HANDLE hFolder, const WCHAR *pszLeaf, LEAF_MODE mode, const WCHAR *pszWithin,
+                     ENTRY_TARGET *pTarget)
+{
+    size_t cchLeaf = wcslen(pszLeaf);
+    const ULONG ulOptions = FILE_NON_DIRECTORY_FILE;
+    switch (mode) {
+    case LEAF_NONE:
+        return;
+    case LEAF_DELETE:
+        if (!pszWithin) {
+            // Marked at the open, gone at the close, after its trace line.
+            pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, DELETE, SHARE_ALL, ulOptions | FILE_DELETE_ON_CLOSE,
+                                      NULL, &pTarget->hObject, NULL, &pTarget->dwError);
+            return;
+        }
+        // Checked before it is marked: the mark could not be taken back.
+        pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, DELETE, SHARE_ALL, ulOptions, pszWithin,
+                                  &pTarget->hObject, NULL, &pTarget->dwError);
+        if (pTarget->open == OPENED && !DeleteOnClose(pTarget->hObject)) {
+            pTarget->dwError = GetLastError();
+            CloseTarget(pTarget);
+            pTarget->open = OPEN_REFUSED;
+        }
+        return;
+    case LEAF_DRY_DELETE: {
+        pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, DELETE | FILE_READ_ATTRIBUTES, SHARE_ALL, ulOptions,
+                                  pszWithin, &pTarget->hObject, NULL, &pTarget->dwError);
+        FILE_BASIC_INFO info;
+        // A read-only file opens for its deletion, and then refuses it.
+        if (pTarget->open == OPENED &&
+            GetFileInformationByHandleEx(pTarget->hObject, FileBasicInfo, &info, sizeof info) &&
+            (info.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+            CloseTarget(pTarget);
+            pTarget->open = OPEN_REFUSED;
+            pTarget->dwError = ERROR_ACCESS_DENIED;
+        }
+        return;
+    }
+    case LEAF_REGISTRATION:
+        // Without delete sharing: nobody renames or replaces it while the
+        // tool loads it by its name.
+        pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  ulOptions, pszWithin, &pTarget->hObject, NULL, &pTarget->dwError);
+        return;
+    }
+}
+
+// The checks of a path below a base, in UTF-16: pszWidePath is the whole
+// path, formed of whole characters, and begins with the base's text.
+static ENTRY_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszWidePath, LEAF_MODE mode,
+                                    ENTRY_TARGET *pTarget)
+{
+    const PATH_BASE *pBase = &pChecks->rgBase[kind];
+    WCHAR szCanonical[MAX_PATH];
+    HANDLE hFolder;
+    BOOL fSystem;
+    const WCHAR *pszLeaf;
+    ENTRY_VERDICT verdict;
+
+    if (pBase->szWide[0] == L'\0')
+        return pBase->verdict;
+    // "?" stands for a character the code page could not spell: the entry
+    // names no file that this path would reach.
+    if (HoldsWildcard(pszWidePath))
+        return ENTRY_UNSPELLABLE;
+    if (ClimbsOut(pszWidePath + wcslen(pBase->szWide)))
+        return ENTRY_OUTSIDE;
+    if (pBase->verdict != ENTRY_ACT)
+        return pBase->verdict;
+    DWORD n = wcslen(pszWidePath) < MAX_PATH ? GetFullPathNameW(pszWidePath, MAX_PATH, szCanonical, NULL) : MAX_PATH;
+    if (n >= MAX_PATH)
+        return ENTRY_TOO_LONG;
+    if (n == 0)
+        return ENTRY_OUTSIDE;
+    // Device names ("CON", "nul.txt") come back as \\.\CON and fail here.
+    if (!IsWithinW(pBase->szCanonical, szCanonical, FALSE))
+        return ENTRY_OUTSIDE;
+    // Through the system directory or Sysnative the name means what the
+    // system makes of it (under WOW64: syswow64, the native folder): the way
+    // starts at that folder, opened by its name.
+    static const BASE_KIND s_rgRedirected[] = {BASE_SYSTEM, BASE_NATIVE};
+    for (BASE_KIND redirected : s_rgRedirected) {
+        const PATH_BASE *pRedirected = &pChecks->rgBase[redirected];
+        if (redirected != kind && pRedirected->verdict == ENTRY_ACT &&
+            IsWithinW(pRedirected->szCanonical, szCanonical, FALSE) &&
+            !IsWithinW(pRedirected->szCanonical, pBase->szCanonical, TRUE)) {
+            kind = redirected;
+            pBase = pRedirected;
+            break;
+        }
+    }
+    const WCHAR *pszRest = szCanonical + BaseLengthW(pBase->szCanonical);
+    while (*pszRest == L'\\')
+        ++pszRest;
+
+    pTarget->open = OPEN_ABSENT;
+    if ((verdict = OpenWay(pChecks, kind, pszRest, &hFolder, &fSystem, &pszLeaf, &pTarget->dwError)) != ENTRY_ACT)
+        return verdict;
+    if (!hFolder)
+        return ENTRY_ACT;
+    // The protected libraries stay in the system directory whatever route
+    // an entry takes there ("WINDIR" with "system32\msvcrt.dll", an
+    // installation directory inside the system directory or a link to it).
+    if (IsProtectedLibraryW(pszLeaf) && fSystem)
+        return ENTRY_PROTECTED;
+    const WCHAR *pszWithin = mode == LEAF_REGISTRATION || fSystem ? pBase->szFinal : NULL;
+    OpenLeaf(hFolder, pszLeaf, mode, pszWithin, pTarget);
+    if (pTarget->open == OPEN_NOT_ITSELF)
+        return ENTRY_REPARSE_POINT;
+    if (pTarget->open == OPEN_TOO_LONG)
+        return ENTRY_TOO_LONG;
+    return ENTRY_ACT;
+}
+
+// pszPath in UTF-16 from pieces each of whole characters: joined first, a
+// piece ending in a lead byte would take the next backslash as its second
+// byte.
+static BOOL WholePieces(const char *pszA, const char *pszB)
+{
+    WCHAR szWide[CB_FILE_PATH];
+    return WideFromAnsi(pszA, szWide, CB_FILE_PATH) && (!pszB || WideFromAnsi(pszB, szWide, CB_FILE_PATH));
+}
+
+static ENTRY_VERDICT CheckFormed(PATH_CHECKS *pChecks, BASE_KIND kind, const char *pszPiece1, const char *pszPiece2,
+                                 LEAF_MODE mode, ENTRY_TARGET *pTarget)
+{
+    WCHAR szWide[CB_FILE_PATH];
+    if (!WholePieces(pszPiece1, pszPiece2) || !WideFromAnsi(pTarget->szPath, szWide, CB_FILE_PATH))
+        return ENTRY_UNSPELLABLE;
+    return CheckBelowBase(pChecks, kind, szWide, mode, pTarget);
+}
+
+ENTRY_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName, BOOL fDelete,
+                             ENTRY_TARGET *pTarget)
+{
+    const PATH_BASE *rgBase = pChecks->rgBase;
+    LEAF_MODE mode = fDelete ? LEAF_DELETE : LEAF_DRY_DELETE;
+    ENTRY_VERDICT verdict;
+
+    ClearTarget(pTarget);
+    if (strcmp(pszDirectory, "WINDIR") == 0 || strcmp(pszDirectory, "WINSYSDIR") == 0) {
+        BOOL fSystem = pszDirectory[3] == 'S';
+        // Tested on the name, before the system directory is read.
+        if (fSystem && IsProtectedLibrary(pszFileName))
+            return ENTRY_PROTECTED;
+        const PATH_BASE *pBase = &rgBase[fSystem ? BASE_SYSTEM : BASE_WINDOWS];
+        if (pBase->verdict == ENTRY_NO_SYSTEM_DIR)
+            return ENTRY_NO_SYSTEM_DIR;
+        if (!JoinStrings(pTarget->szPath, CB_FILE_PATH, pBase->szText, "\\", pszFileName, NULL))
+            return ENTRY_TOO_LONG;
+        verdict = CheckFormed(pChecks, fSystem ? BASE_SYSTEM : BASE_WINDOWS, pszFileName, NULL, mode, pTarget);
+    } else {
+        if (rgBase[BASE_INSTALL].verdict == ENTRY_TOO_LONG ||
+            !JoinStrings(pTarget->szPath, CB_FILE_PATH, rgBase[BASE_INSTALL].szText, "\\", pszDirectory, "\\",
+                         pszFileName, NULL))
+            return ENTRY_TOO_LONG;
+        verdict = CheckFormed(pChecks, BASE_INSTALL, pszDirectory, pszFileName, mode, pTarget);
+    }
+    if (verdict != ENTRY_ACT)
+        CloseTarget(pTarget);
+    return verdict;
+}
+
+ENTRY_VERDICT CheckRegistrationEntry(PATH_CHECKS *pChecks, const char *pszEntryPath, BOOL fControl,
+                                     ENTRY_TARGET *pTarget)
+{
+    const PATH_BASE *pBase = &pChecks->rgBase[BASE_INSTALL];
+    ClearTarget(pTarget);
+    if (fControl && IsExcludedControl(pszEntryPath))
+        return ENTRY_EXCLUDED;
+    if (pBase->verdict == ENTRY_TOO_LONG ||
+        !JoinStrings(pTarget->szPath, CB_FILE_PATH, pBase->szText, "\\", pszEntryPath, NULL))
+        return ENTRY_TOO_LONG;
+    ENTRY_VERDICT verdict = CheckFormed(pChecks, BASE_INSTALL, pszEntryPath, NULL, LEAF_REGISTRATION, pTarget);
+    if (verdict != ENTRY_ACT)
+        CloseTarget(pTarget);
+    return verdict;
+}
+
+ENTRY_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDirectory, const char *pszFileName,
+                                  char pszPath[CB_FILE_PATH])
+{
+    PATH_CHECKS checks;
+    ENTRY_TARGET target;
+    BeginPathChecks(&checks, pszInstallDir);
+    ENTRY_VERDICT verdict = CheckFileEntry(&checks, pszDirectory, pszFileName, FALSE, &target);
+    CloseTarget(&target);
+    EndPathChecks(&checks);
+    memcpy(pszPath, target.szPath, strlen(target.szPath) + 1);
+    return verdict;
+}
+
+ENTRY_VERDICT FormRegistrationPath(const char *pszInstallDir, const char *pszEntryPath, BOOL fControl,
+                                   char pszPath[CB_FILE_PATH])
+{
+    PATH_CHECKS checks;
+    ENTRY_TARGET target;
+    BeginPathChecks(&checks, pszInstallDir);
+    ENTRY_VERDICT verdict = CheckRegistrationEntry(&checks, pszEntryPath, fControl, &target);
+    CloseTarget(&target);
+    EndPathChecks(&checks);
+    memcpy(pszPath, target.szPath, strlen(target.szPath) + 1);
+    return verdict;
+}
+
+ENTRY_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath)
+{
+    PATH_CHECKS checks;
+    ENTRY_TARGET target;
+    ENTRY_VERDICT verdict = ENTRY_OUTSIDE;
+    size_t cchBase = strlen(pszBase);
+
+    ClearTarget(&target);
+    if (strncmp(pszPath, pszBase, cchBase) != 0)
+        return ENTRY_OUTSIDE;
+    if (!JoinStrings(target.szPath, CB_FILE_PATH, pszPath, NULL))
+        return ENTRY_TOO_LONG;
+    BeginPathChecks(&checks, pszBase);
+    verdict = CheckFormed(&checks, BASE_INSTALL, pszPath + cchBase, NULL, LEAF_NONE, &target);
+    EndPathChecks(&checks);
+    return verdict;
+}
+
+ENTRY_VERDICT CheckTraceFile(PATH_CHECKS *pChecks, BOOL fDelete, ENTRY_TARGET *pTarget)
+{
+    const PATH_BASE *pBase = &pChecks->rgBase[BASE_INSTALL];
+    ClearTarget(pTarget);
+    if (pBase->verdict == ENTRY_TOO_LONG ||
+        !JoinStrings(pTarget->szPath, CB_FILE_PATH, pBase->szText, TRACE_FILE_NAME, NULL))
+        return ENTRY_TOO_LONG;
+    ENTRY_VERDICT verdict =
+        CheckFormed(pChecks, BASE_INSTALL, TRACE_FILE_NAME, NULL, fDelete ? LEAF_DELETE : LEAF_DRY_DELETE, pTarget);
+    if (verdict != ENTRY_ACT)
+        CloseTarget(pTarget);
+    return verdict;
+}
