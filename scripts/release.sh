@@ -49,10 +49,13 @@ done
 if [ -z "$cert" ] && { [ -n "$pwfile" ] || [ -n "$tsurl" ]; }; then
   usage
 fi
-fail() {
-  echo "release: $*" >&2
+nozip() {
   echo "release: no zip written" >&2
   exit 1
+}
+fail() {
+  echo "release: $*" >&2
+  nozip
 }
 [ -z "$cert" ] || [ -n "$pwfile" ] || fail "--sign needs --password-file (the certificate's password)"
 
@@ -66,7 +69,7 @@ bash scripts/install-packages.sh $packages
 if [ -n "$cert" ]; then
   [ -f "$cert" ] && [ -r "$cert" ] || fail "the certificate file $cert does not exist or cannot be read"
   [ -f "$pwfile" ] && [ -r "$pwfile" ] || fail "the password file $pwfile does not exist or cannot be read"
-  python3 - "$cert" "$pwfile" <<'PY' || fail "cannot sign with $cert"
+  python3 - "$cert" "$pwfile" <<'PY' || nozip
 import subprocess, sys
 cert, pwfile = sys.argv[1], sys.argv[2]
 
@@ -109,12 +112,13 @@ for block in certs.split("-----END CERTIFICATE-----")[:-1]:
         signer = pem
 if signer is None:
     stop("%s holds no certificate for its private key" % cert)
-subject = openssl(["x509", "-noout", "-subject", "-nameopt", "oneline"], signer).stdout.decode().strip()
+subject = openssl(["x509", "-noout", "-subject", "-nameopt", "RFC2253"], signer).stdout.decode().strip()
+subject = subject[len("subject="):] if subject.startswith("subject=") else subject
 usage = openssl(["x509", "-noout", "-ext", "extendedKeyUsage"], signer).stdout.decode().splitlines()[1:]
 purposes = ", ".join(p.strip() for p in ",".join(usage).split(",") if p.strip())
 if "Code Signing" not in purposes.split(", "):
-    stop("the certificate in %s (%s) is not for code signing: its extended key usage is %s"
-         % (cert, subject, purposes or "missing"))
+    stop("the certificate in %s (%s) is not for code signing: %s" % (cert, subject,
+         "its extended key usage is " + purposes if purposes else "it has no extended key usage"))
 PY
 fi
 
