@@ -221,7 +221,7 @@ sh "$src/cmake/make-wineprefix.sh" "$prefix" win32
 rc=0
 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine "$signed/zlvdemo.exe" --headless \
   </dev/null >"$tmp/demo.out" 2>&1 || rc=$?
-if [ $rc -ne 0 ] || ! grep -q "^as expected$" "$tmp/demo.out"; then
+if [ $rc -ne 0 ] || ! tr -d '\r' <"$tmp/demo.out" | grep -qx "as expected"; then
   bad "the demo on the signed binaries: exit status $rc"
   cat "$tmp/demo.out"
 fi
