@@ -54,10 +54,11 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/ca.key" -out "$keys/ca.
   -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
 # issue NAME EXTENDED-KEY-USAGE: NAME.key, NAME.crt and NAME.pfx with the chain.
 issue() {
-  openssl req -newkey rsa:2048 -nodes -keyout "$keys/$1.key" -out "$keys/$1.csr" -subj "/CN=Korvath test $1" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -keyout "$keys/$1.key" -out "$keys/$1.csr" -subj "/CN=Korvath test $1" \
+    2>/dev/null
   printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n' "$2" >"$keys/$1.ext"
-  openssl x509 -req -in "$keys/$1.csr" -CA "$keys/ca.crt" -CAkey "$keys/ca.key" -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" \
-    -days 1 -extfile "$keys/$1.ext" -out "$keys/$1.crt" 2>/dev/null
+  openssl x509 -req -in "$keys/$1.csr" -CA "$keys/ca.crt" -CAkey "$keys/ca.key" -days 1 -extfile "$keys/$1.ext" \
+    -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" -out "$keys/$1.crt" 2>/dev/null
   openssl pkcs12 -export -out "$keys/$1.pfx" -inkey "$keys/$1.key" -in "$keys/$1.crt" -certfile "$keys/ca.crt" \
     -passout "file:$keys/password.txt"
 }
@@ -98,7 +99,8 @@ tsa halfway 1
 mkdir "$tmp/spy"
 for tool in osslsigncode openssl; do
   real=$(command -v $tool)
-  printf '#!/bin/sh\nprintf "%%s\\n" "%s $*" >>"%s"\nexec "%s" "$@"\n' "$tool" "$tmp/argv.log" "$real" >"$tmp/spy/$tool"
+  printf '#!/bin/sh\nprintf "%%s\\n" "%s $*" >>"%s"\nexec "%s" "$@"\n' "$tool" "$tmp/argv.log" "$real" \
+    >"$tmp/spy/$tool"
   chmod +x "$tmp/spy/$tool"
 done
 # release NAME ARGS...: the release into $tmp/NAME (work) and $tmp/dist-NAME,
@@ -134,8 +136,9 @@ EOF
 
 # The time-stamp server answers for zlvuninst.exe and then no more: the
 # release stops at rdsetup.dll, and nothing half signed is written.
+signing=(--sign "$keys/signer.pfx" --password-file "$keys/password.txt")
 rc=0
-release halfway --sign "$keys/signer.pfx" --password-file "$keys/password.txt" --timestamp "$(cat "$keys/halfway.url")" || rc=$?
+release halfway "${signing[@]}" --timestamp "$(cat "$keys/halfway.url")" || rc=$?
 if [ $rc -eq 0 ] || ! grep -qF "signing rdsetup.dll failed (time-stamp server" "$tmp/halfway.out"; then
   bad "halfway: exit status $rc, expected the signing of rdsetup.dll to fail:"
   cat "$tmp/halfway.out"
@@ -143,9 +146,9 @@ fi
 nozip halfway
 
 release unsigned || { bad "the unsigned release failed"; cat "$tmp/unsigned.out"; exit 1; }
-release signed --sign "$keys/signer.pfx" --password-file "$keys/password.txt" ||
+release signed "${signing[@]}" ||
   { bad "the signed release failed"; cat "$tmp/signed.out"; exit 1; }
-release stamped --sign "$keys/signer.pfx" --password-file "$keys/password.txt" --timestamp "$(cat "$keys/good.url")" ||
+release stamped "${signing[@]}" --timestamp "$(cat "$keys/good.url")" ||
   { bad "the time-stamped release failed"; cat "$tmp/stamped.out"; exit 1; }
 
 zips=("$tmp"/dist-unsigned/zelvane-uninstaller-*.zip)
