@@ -5,36 +5,142 @@
 # they build: no time stamps, no build paths, fixed file order and times.
 #
 #   bash scripts/release.sh [--out DIR] [--work DIR]
+#                           [--sign CERT.pfx --password-file FILE [--timestamp URL]]
 #
 # --out: where the zip and SHA256SUMS go (default dist/); --work: the folder
 # it builds in (default a temporary one, removed afterwards).
+# --sign: signs zlvuninst.exe, rdsetup.dll and zlvcheck.exe (Authenticode,
+# SHA-256) with the certificate and key in CERT.pfx before they are zipped.
+# FILE holds the password on one line; the tools read it from that file or a
+# pipe, never from a command line. --timestamp: an RFC 3161 time-stamp
+# server for the signatures (without it they have no time stamp).
+# Every signing input is checked before the build, and the zip appears only
+# when everything has succeeded.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 root=$PWD
 out=$root/dist
-work=
-while [ $# -gt 0 ]; do
+work= cert= pwfile= tsurl=
+usage() {
+  echo "usage: bash scripts/release.sh [--out DIR] [--work DIR]" \
+       "[--sign CERT.pfx --password-file FILE [--timestamp URL]]" >&2
+  exit 2
+}
+# Paths on the command line are the caller's.
+path_arg() {
   case $1 in
-    --out) out=$2; shift 2 ;;
-    --work) work=$2; shift 2 ;;
-    *) echo "usage: bash scripts/release.sh [--out DIR] [--work DIR]" >&2; exit 2 ;;
+    /*) printf '%s\n' "$1" ;;
+    *) printf '%s\n' "$caller/$1" ;;
   esac
+}
+while [ $# -gt 0 ]; do
+  [ $# -ge 2 ] || usage
+  case $1 in
+    --out) out=$(path_arg "$2") ;;
+    --work) work=$(path_arg "$2") ;;
+    --sign) cert=$(path_arg "$2") ;;
+    --password-file) pwfile=$(path_arg "$2") ;;
+    --timestamp) tsurl=$2 ;;
+    *) usage ;;
+  esac
+  shift 2
 done
-bash scripts/install-packages.sh g++-mingw-w64-i686 cmake make git python3
+if [ -z "$cert" ] && { [ -n "$pwfile" ] || [ -n "$tsurl" ]; }; then
+  usage
+fi
+nozip() {
+  echo "release: no zip written" >&2
+  exit 1
+}
+fail() {
+  echo "release: $*" >&2
+  nozip
+}
+[ -z "$cert" ] || [ -n "$pwfile" ] || fail "--sign needs --password-file (the certificate's password)"
+
+packages="g++-mingw-w64-i686 cmake make git python3"
+[ -z "$cert" ] || packages="$packages osslsigncode openssl"
+bash scripts/install-packages.sh $packages
+
+# The signing inputs, before minutes of building: the files are there, the
+# password opens the certificate file, and the certificate that goes with
+# its key is one for code signing.
+if [ -n "$cert" ]; then
+  [ -f "$cert" ] && [ -r "$cert" ] || fail "the certificate file $cert does not exist or cannot be read"
+  [ -f "$pwfile" ] && [ -r "$pwfile" ] || fail "the password file $pwfile does not exist or cannot be read"
+  python3 - "$cert" "$pwfile" <<'PY' || nozip
+import subprocess, sys
+cert, pwfile = sys.argv[1], sys.argv[2]
+
+def stop(message):
+    print("release: " + message, file=sys.stderr)
+    sys.exit(1)
+
+# As osslsigncode -readpass reads it: the whole file, without the line ends
+# at its end or a UTF-8 byte-order mark.
+with open(pwfile, "rb") as f:
+    password = f.read().rstrip(b"\r\n")
+if password.startswith(b"\xef\xbb\xbf"):
+    password = password[3:]
+if b"\n" in password or b"\r" in password:
+    stop("the password file %s holds more than one line" % pwfile)
+
+def openssl(args, data):
+    return subprocess.run(["openssl"] + args, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+# -legacy: older certificate files use ciphers that osslsigncode reads too.
+def pkcs12(args):
+    r = openssl(["pkcs12", "-legacy", "-in", cert, "-passin", "stdin"] + args, password + b"\n")
+    if r.returncode != 0:
+        err = r.stderr.decode("utf-8", "replace")
+        if "mac verify" in err.lower() or "invalid password" in err.lower():
+            stop("wrong password for the certificate file %s (password file %s)" % (cert, pwfile))
+        lines = [l for l in err.splitlines() if l.strip()]
+        stop("%s is not a PKCS#12 certificate file openssl can read (%s)" % (cert, lines[-1] if lines else "no reason given"))
+    return r.stdout
+
+key = pkcs12(["-nocerts", "-nodes"])
+if b"PRIVATE KEY-----" not in key:
+    stop("%s holds no private key" % cert)
+own = openssl(["pkey", "-pubout"], key).stdout
+certs = pkcs12(["-nokeys"]).decode("ascii", "replace")
+signer = None
+for block in certs.split("-----END CERTIFICATE-----")[:-1]:
+    pem = (block[block.index("-----BEGIN CERTIFICATE-----"):] + "-----END CERTIFICATE-----\n").encode()
+    if openssl(["x509", "-noout", "-pubkey"], pem).stdout == own:
+        signer = pem
+if signer is None:
+    stop("%s holds no certificate for its private key" % cert)
+subject = openssl(["x509", "-noout", "-subject", "-nameopt", "RFC2253"], signer).stdout.decode().strip()
+subject = subject[len("subject="):] if subject.startswith("subject=") else subject
+usage = openssl(["x509", "-noout", "-ext", "extendedKeyUsage"], signer).stdout.decode().splitlines()[1:]
+purposes = ", ".join(p.strip() for p in ",".join(usage).split(",") if p.strip())
+if "Code Signing" not in purposes.split(", "):
+    stop("the certificate in %s (%s) is not for code signing: %s" % (cert, subject,
+         "its extended key usage is " + purposes if purposes else "it has no extended key usage"))
+PY
+fi
 
 commit=$(git rev-parse --verify HEAD)
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "release: uncommitted changes are left out; building commit $commit" >&2
 fi
-if [ -z "$work" ]; then
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+tmpwork= parts=()
+if [ -z "$work" ]; then
+  work=$(mktemp -d)
+  tmpwork=$work
+fi
+cleanup() {
+  rm -f "${parts[@]}"
+  [ -z "$tmpwork" ] || rm -rf "$tmpwork"
+}
+trap cleanup EXIT
 src=$work/src build=$work/build stage=$work/stage
-rm -rf "$src" "$build" "$stage"
-mkdir -p "$src" "$stage"
+rm -rf "$src" "$build" "$stage" "$work/bin" "$work/sign"
+mkdir -p "$src" "$stage" "$work/bin"
 git archive --format=tar "$commit" | tar -x -C "$src"
 
 # Time of the commit for anything that wants a date; UTC and the C locale
@@ -44,22 +150,81 @@ export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZLV_BUILD_TESTS=OFF -DZLV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"${ZLV_RELEASE_JOBS:-$(nproc)}" --target zlvuninst rdsetup zlvcheck >/dev/null
 
+# The binaries as they ship unsigned, in $work/bin. An Authenticode signature
+# is appended at an 8-byte boundary, and removing it leaves the zeros that
+# reached that boundary (and the PE checksum of the longer file). So each
+# binary is padded to that boundary here, with the checksum for its new
+# length: removing a signature then gives back these bytes exactly.
+binaries="zlvuninst.exe rdsetup.dll zlvcheck.exe"
+for f in $binaries; do
+  cp "$build/bin/$f" "$work/bin/"
+done
+python3 - "$work/bin" $binaries <<'PY'
+import os, struct, sys
+for name in sys.argv[2:]:
+    path = os.path.join(sys.argv[1], name)
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    data += bytes(-len(data) % 8)
+    # CheckSum: 64 bytes into the optional header, 24 after "PE\0\0".
+    at = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
+    struct.pack_into("<I", data, at, 0)
+    total = 0
+    for (word,) in struct.iter_unpack("<H", data):
+        total += word
+        total = (total & 0xFFFF) + (total >> 16)
+    struct.pack_into("<I", data, at, total + len(data))
+    with open(path, "wb") as f:
+        f.write(data)
+PY
+
 version=$(sed -n 's/^#define ZLV_VERSION_\(MAJOR\|MINOR\|PATCH\) *\([0-9]*\)$/\2/p' "$build/generated/zlvversion.h" |
           paste -sd.)
 name=zelvane-uninstaller-$version
 dir=$stage/$name
 mkdir -p "$dir/samples" "$dir/docs"
-cp "$build/bin/zlvuninst.exe" "$build/bin/rdsetup.dll" "$build/bin/zlvcheck.exe" "$dir/"
+if [ -z "$cert" ]; then
+  for f in $binaries; do
+    cp "$work/bin/$f" "$dir/"
+  done
+else
+  # -n: the program's name, which the elevation prompt shows.
+  mkdir -p "$work/sign/unsigned"
+  for f in $binaries; do
+    case $f in
+      zlvuninst.exe) desc="Zelvane uninstaller" ;;
+      rdsetup.dll) desc="Zelvane setup-information library" ;;
+      zlvcheck.exe) desc="Zelvane zlsetup.inf checker" ;;
+    esac
+    log=$work/sign/$f.log
+    if ! osslsigncode sign -pkcs12 "$cert" -readpass "$pwfile" -h sha256 -n "$desc" ${tsurl:+-ts "$tsurl"} \
+         -in "$work/bin/$f" -out "$dir/$f" >"$log" 2>&1; then
+      cat "$log" >&2
+      what="signing $f failed"
+      [ -z "$tsurl" ] || what="$what (time-stamp server $tsurl)"
+      fail "$what"
+    fi
+    # The promise to anyone who checks: without its signature the file is
+    # the unsigned build.
+    osslsigncode remove-signature -in "$dir/$f" -out "$work/sign/unsigned/$f" >"$log" 2>&1 ||
+      { cat "$log" >&2; fail "cannot remove the signature of $f again"; }
+    cmp -s "$work/bin/$f" "$work/sign/unsigned/$f" ||
+      fail "$f without its signature is not the unsigned build (osslsigncode $(osslsigncode --version | head -1))"
+  done
+fi
 cp "$src/samples/zlsetup.inf" "$dir/samples/"
 cp "$src/docs/zlsetup-inf.md" "$dir/docs/"
-sed "s/@VERSION@/$version/" "$src/scripts/release-readme.txt" >"$dir/README.txt"
+sed "s/@VERSION@/$version/; s/@COMMIT@/$commit/" "$src/scripts/release-readme.txt" >"$dir/README.txt"
 files="zlvuninst.exe rdsetup.dll zlvcheck.exe samples/zlsetup.inf docs/zlsetup-inf.md README.txt"
 (cd "$dir" && sha256sum $files >SHA256SUMS)
 
 # The zip by hand: the files in this order, each with the commit's time and
-# the same attributes, nothing of the machine that made it.
-rm -f "$out/$name.zip"
-python3 - "$dir" "$name" "$out/$name.zip" $files SHA256SUMS <<'PY'
+# the same attributes, nothing of the machine that made it. The zip and its
+# digest appear whole or not at all: each is written beside its final name
+# and renamed.
+part=$out/.$name.zip.part sums=$out/.$name.sums.part
+parts=("$part" "$sums")
+python3 - "$dir" "$name" "$part" $files SHA256SUMS <<'PY'
 import os, sys, time, zipfile
 src, top, dest, names = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 stamp = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
@@ -72,9 +237,8 @@ with zipfile.ZipFile(dest, "w") as z:
         with open(os.path.join(src, n), "rb") as f:
             z.writestr(info, f.read(), compresslevel=9)
 PY
-(cd "$out" && sha256sum "$name.zip" >SHA256SUMS)
-# The binaries as built, for a comparison of two builds.
-mkdir -p "$work/bin"
-cp "$dir/zlvuninst.exe" "$dir/rdsetup.dll" "$dir/zlvcheck.exe" "$work/bin/"
-echo "release: $out/$name.zip (commit $commit)"
+mv -f "$part" "$out/$name.zip"
+(cd "$out" && sha256sum "$name.zip" >"$sums")
+mv -f "$sums" "$out/SHA256SUMS"
+echo "release: $out/$name.zip (commit $commit${cert:+, signed})"
 cat "$out/SHA256SUMS"
