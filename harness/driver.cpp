@@ -186,6 +186,47 @@ std::string Act(HWND dlg, Action action)
     return "unknown action";
 }
 
+// Standard output through a pipe of one byte, read byte by byte on a thread
+// of its own so the program is never slowed by the reader, and held still
+// after a chosen number of lines.
+struct PipeReader {
+    HANDLE pipe;
+    int holdAfterLines;
+    HANDLE holding; // set: the reader has stopped where it was asked to
+    HANDLE resume;  // set: it may read on
+    std::string text; // read once the reader has ended
+};
+
+DWORD WINAPI ReadPipe(LPVOID pv)
+{
+    PipeReader *r = (PipeReader *)pv;
+    int lines = 0;
+    bool heldOnce = false;
+    for (;;) {
+        if (!heldOnce && lines == r->holdAfterLines) {
+            heldOnce = true;
+            SetEvent(r->holding);
+            WaitForSingleObject(r->resume, INFINITE);
+        }
+        char ch;
+        DWORD got = 0;
+        if (!ReadFile(r->pipe, &ch, 1, &got, NULL) || got == 0)
+            break;
+        r->text += ch;
+        if (ch == '\n')
+            ++lines;
+    }
+    return 0;
+}
+
+// The program has begun a write the reader does not take: its first byte
+// fills the pipe, the rest of the write waits.
+bool WriteBegun(HANDLE pipe)
+{
+    DWORD avail = 0;
+    return PeekNamedPipe(pipe, NULL, 0, NULL, &avail, NULL) && avail > 0;
+}
+
 } // namespace
 
 Outcome RunUninstaller(const std::string &exe, const std::string &startDir, const std::string &args, Action action,
@@ -204,6 +245,7 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
     o.box.hasIcon = false;
     o.dialogShownMs = -1;
     o.actionToExitMs = -1;
+    o.held = false;
     LARGE_INTEGER freq, t0, tAct, tEnd;
     QueryPerformanceFrequency(&freq);
     QueryPerformanceCounter(&t0);
@@ -220,7 +262,21 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    if (!noStdout) {
+    PipeReader reader;
+    reader.pipe = NULL;
+    HANDLE readerThread = NULL;
+    const bool piped = extras.holdAfterLines >= 0 && !noStdout;
+    if (piped) {
+        if (!CreatePipe(&reader.pipe, &out, &sa, 1) || !SetHandleInformation(reader.pipe, HANDLE_FLAG_INHERIT, 0)) {
+            o.problem = "no pipe";
+            DeleteFileA(outName);
+            return o;
+        }
+        reader.holdAfterLines = extras.holdAfterLines;
+        reader.holding = CreateEventA(NULL, TRUE, FALSE, NULL);
+        reader.resume = CreateEventA(NULL, TRUE, FALSE, NULL);
+        si.hStdOutput = out;
+    } else if (!noStdout) {
         out = CreateFileA(outName, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
         si.hStdOutput = out;
     }
@@ -247,9 +303,16 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
     }
     if (out != INVALID_HANDLE_VALUE)
         CloseHandle(out);
+    if (piped && o.started)
+        readerThread = CreateThread(NULL, 0, ReadPipe, &reader, 0, NULL);
     if (!o.started) {
         o.problem = "could not start " + exe;
         DeleteFileA(outName);
+        if (piped) {
+            CloseHandle(reader.pipe);
+            CloseHandle(reader.holding);
+            CloseHandle(reader.resume);
+        }
         return o;
     }
 
@@ -278,6 +341,19 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
             PostMessageA(GetDlgItem(w.box, IDOK), BM_CLICK, 0, 0);
             boxAnswered = true;
         }
+        if (piped && !o.held && WaitForSingleObject(reader.holding, 0) == WAIT_OBJECT_0 && WriteBegun(reader.pipe)) {
+            o.held = true;
+            if (extras.whileHeld)
+                extras.whileHeld(extras.heldContext);
+            if (extras.endWhileHeld) {
+                // Ended inside its write, as a kill or a power loss would.
+                TerminateProcess(pi.hProcess, 0xDEAD);
+                WaitForSingleObject(pi.hProcess, 10000);
+                SetEvent(reader.resume);
+                break;
+            }
+            SetEvent(reader.resume);
+        }
         if (acted && !extras.endWhenOutputHolds.empty() &&
             ReadWholeFile(outName).find(extras.endWhenOutputHolds) != std::string::npos) {
             // Cut short, as a kill or a power loss would.
@@ -301,7 +377,8 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
         }
     }
     if (!o.ended) {
-        if (o.problem.empty() && action != kLeaveOpen && extras.endWhenOutputHolds.empty())
+        if (o.problem.empty() && action != kLeaveOpen && extras.endWhenOutputHolds.empty() &&
+            !(o.held && extras.endWhileHeld))
             o.problem = "the program did not end in time";
         TerminateProcess(pi.hProcess, 0xDEAD);
         WaitForSingleObject(pi.hProcess, 10000);
@@ -310,7 +387,22 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
 
-    o.out = ReadWholeFile(outName);
+    if (piped) {
+        SetEvent(reader.resume);
+        // Whatever else holds the pipe's write end (Wine hands it on to the
+        // program's own children) must not keep the reader for ever.
+        if (WaitForSingleObject(readerThread, 10000) != WAIT_OBJECT_0) {
+            o.problem = "standard output stayed open after the program ended";
+            TerminateThread(readerThread, 1);
+        }
+        CloseHandle(readerThread);
+        CloseHandle(reader.pipe);
+        CloseHandle(reader.holding);
+        CloseHandle(reader.resume);
+        o.out = reader.text;
+    } else {
+        o.out = ReadWholeFile(outName);
+    }
     DeleteFileA(outName);
     return o;
 }

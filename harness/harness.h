@@ -65,6 +65,7 @@ struct Outcome {
     std::string problem;         // what went wrong in driving, if anything
     double dialogShownMs;        // from the start to the dialog seen visible
     double actionToExitMs;       // from the button or key to the process's end
+    bool held;                   // held in a write as RunExtras asked, whileHeld run
 };
 
 // What else a run may need.
@@ -73,6 +74,15 @@ struct RunExtras {
                                     // the ANSI code page cannot spell; overrides startDir
     std::string endWhenOutputHolds; // end the program from outside as soon as its
                                     // standard output holds this text (a run cut short)
+    // Standard output a pipe of one byte, read as the program writes. Once
+    // holdAfterLines whole lines are read (0: none), reading stops: the
+    // program is then held inside its next write. whileHeld runs as soon as
+    // that write has begun; then, with endWhileHeld, the program is ended
+    // there, else reading goes on. -1: standard output is a file.
+    int holdAfterLines = -1;
+    void (*whileHeld)(void *pContext) = nullptr;
+    void *heldContext = nullptr;
+    bool endWhileHeld = false;
 };
 
 // Starts exe with args in startDir, acts on what it shows and waits for its

@@ -352,6 +352,12 @@ void RemoveSubdirectories(const char *pszPath, const char *pszPattern);
 /* The same below the folder hFolder, whose final path is pszFinal and
  * whose full form (as the walk names it) is pszFullForm. */
 void RemoveSubdirectoriesBelow(HANDLE hFolder, const WCHAR *pszFinal, const WCHAR *pszFullForm);
+/* One folder pszName that a listing of hParent found: opened below hParent
+ * as itself (never through a link that took its name since the listing,
+ * never out of the folder swept, whose final path is pszRoot), walked, and
+ * removed through its own handle once empty. cbChildPath: the bytes its
+ * path takes in the code page, which the walk's buffers bound. */
+void RemoveChildDirectory(HANDLE hParent, const WCHAR *pszRoot, const WCHAR *pszName, size_t cbChildPath);
 
 /* registry.cpp */
 int DeleteRegistryTree(const char *pszParentPath, const char *pszKeyName);

@@ -15,11 +15,7 @@ static size_t AnsiBytes(const WCHAR *pszName)
 
 static void SweepFolder(HANDLE hFolder, const WCHAR *pszRoot, size_t cbPath);
 
-// One folder the listing found: opened below its parent as itself (never
-// through a link swapped in since the listing, never out of the folder
-// swept, whose final path is pszRoot), walked, and removed through its own
-// handle once empty.
-static void SweepChild(HANDLE hParent, const WCHAR *pszRoot, const WCHAR *pszName, size_t cbChild)
+void RemoveChildDirectory(HANDLE hParent, const WCHAR *pszRoot, const WCHAR *pszName, size_t cbChild)
 {
     HANDLE h;
     size_t cchName = wcslen(pszName);
@@ -75,7 +71,7 @@ static void SweepFolder(HANDLE hFolder, const WCHAR *pszRoot, size_t cbPath)
                 // "." and ".." are no children; a folder whose path would
                 // not fit 260 bytes is left as it is.
                 if (IsPlainFolderName(szName) && cbChild < CB_CHILD_PATH)
-                    SweepChild(hFolder, pszRoot, szName, cbChild);
+                    RemoveChildDirectory(hFolder, pszRoot, szName, cbChild);
             }
             if (pEntry->NextEntryOffset == 0)
                 break;

@@ -219,4 +219,34 @@ TEST_F(SubdirsTest, OnlyFoldersOfTheirOwnAreOfferedForRemoval)
     EXPECT_TRUE(IsDirectory(inst));
 }
 
+// The sweep lists a folder, then opens each child it found below the
+// folder's handle: a child swapped for a link in between (renamed away, a
+// link to an outside folder of empty folders in its place) is neither
+// entered nor removed, and Wine's removal of a link's empty target cannot
+// happen.
+TEST_F(SubdirsTest, AFolderListedThenSwappedForALinkIsNotFollowed)
+{
+    const std::string inst = root + "\\inst";
+    ASSERT_TRUE(MakeDirs(inst + "\\sub\\empty"));
+    ASSERT_TRUE(MakeDirs(root + "\\outside\\empty1"));
+    ASSERT_TRUE(MakeDirs(root + "\\outsideempty"));
+    HANDLE h = CreateFileA(inst.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    WCHAR final[CCH_FINAL_PATH];
+    ASSERT_TRUE(FinalPathOf(h, final));
+    // Found by the listing as a plain folder; then swapped.
+    ASSERT_TRUE(MoveFileA((inst + "\\sub").c_str(), (inst + "\\sub.away").c_str()));
+    ASSERT_TRUE(MakeSymlink(root + "\\outside", inst + "\\sub"));
+    RemoveChildDirectory(h, final, L"sub", inst.size() + 4);
+    EXPECT_TRUE(IsDirectory(root + "\\outside\\empty1")) << "the sweep entered the link";
+    EXPECT_TRUE(PathExists(inst + "\\sub"));
+    // A link to an empty folder: removed, Wine would take the folder it leads to.
+    ASSERT_TRUE(MakeSymlink(root + "\\outsideempty", inst + "\\emptylink"));
+    RemoveChildDirectory(h, final, L"emptylink", inst.size() + 10);
+    EXPECT_TRUE(IsDirectory(root + "\\outsideempty")) << "the folder a link leads to was removed";
+    CloseHandle(h);
+}
+
 } // namespace

@@ -55,6 +55,9 @@ struct Expect {
     std::vector<std::string> starts = {}; // the registration tool's command lines, in order
     std::vector<std::string> gone = {};   // removed with everything below (snapshot names)
     std::vector<std::string> stays = {};  // still there afterwards (snapshot names)
+    // May go or stay, as Windows and Wine differ (each row says how): not
+    // checked either way, and their going is no fault.
+    std::vector<std::string> either = {};
 };
 
 struct Row {
@@ -86,6 +89,18 @@ struct Row {
     // run's its end, and at most the one line of the key being removed when
     // the first was ended is missing between them.
     std::string interruptAt = "";
+    // A race made deterministic: standard output is read through a pipe of
+    // one byte; after holdAfterLines trace lines the program is held inside
+    // its next write, having checked what that line names, and whileHeld
+    // changes the machine under it; then reading goes on. -1: no hold.
+    int holdAfterLines = -1;
+    void (*whileHeld)(Case &) = nullptr;
+    // With holdAfterLines: the program is ended inside that write instead,
+    // and a second run presses OK. The row's trace is the whole removal's:
+    // the first run's whole lines begin it, the second run's are in its
+    // order, and at most the line being written when the first was ended is
+    // missing from both.
+    bool endWhileHeld = false;
 };
 
 // What a case holds while it runs.
@@ -97,6 +112,7 @@ struct Case {
     std::vector<std::string> removeDirs;      // removed (deepest first) at the end
     std::vector<std::string> classKeys;       // below HKEY_CLASSES_ROOT, deleted at the end
     void (*tamper)(Case &) = nullptr;   // runs after the program, before the second snapshot
+    void (*whileHeld)(Case &) = nullptr; // the row's, run while the program is held
 
     std::string Expand(const std::string &text) const;
     std::vector<std::string> Expand(const std::vector<std::string> &texts) const;

@@ -126,6 +126,7 @@ zlvharness::Outcome RunWithClosedPipe(const std::string &exe, const std::string 
     o.dialog.installDirEnabled = o.dialog.ownedByMainWindow = false;
     o.box.ownedByMainWindow = o.box.hasIcon = false;
     o.dialogShownMs = o.actionToExitMs = -1;
+    o.held = false;
 
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
     HANDLE readEnd, writeEnd;
@@ -247,6 +248,39 @@ std::string SplitTraceDifference(const std::vector<std::string> &expected, const
             return "after the cut, line " + std::to_string(i + 1) + ": expected\n  " + expected[off + i] +
                    "\nbut got\n  " + b[i];
     return b.empty() ? "the second run traced nothing" : "";
+}
+
+// The trace of a run ended inside the write after holdAfterLines lines and
+// finished by a second run: the first run's whole lines are the first
+// lines of the removal; the second run names again what is left, in the
+// removal's order (a file entry is traced whether its file is there or
+// not); only the line being written when the first was ended may be
+// missing from both.
+std::string HeldTraceDifference(const std::vector<std::string> &expected, size_t holdAfterLines,
+                                const std::string &first, const std::string &second)
+{
+    std::string whole = first.substr(0, first.rfind("\r\n") == std::string::npos ? 0 : first.rfind("\r\n") + 2);
+    std::vector<std::string> a = Lines(whole), b = Lines(second);
+    if (a.size() != holdAfterLines)
+        return std::to_string(a.size()) + " whole lines before the program was ended, not " +
+               std::to_string(holdAfterLines);
+    for (size_t i = 0; i < a.size(); ++i)
+        if (i >= expected.size() || a[i] != expected[i])
+            return "before the end, line " + std::to_string(i + 1) + ": " + a[i];
+    std::set<size_t> named;
+    for (size_t i = 0; i < a.size(); ++i)
+        named.insert(i);
+    size_t at = 0;
+    for (const std::string &line : b) {
+        while (at < expected.size() && expected[at] != line)
+            ++at;
+        if (at == expected.size())
+            return "the second run traced, out of the removal's order or not of it:\n  " + line;
+        named.insert(at++);
+    }
+    if (named.size() + 1 < expected.size())
+        return std::to_string(expected.size() - named.size()) + " lines of the removal traced by neither run";
+    return "";
 }
 
 } // namespace
@@ -452,6 +486,22 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
             r.interrupted = zlvharness::RunUninstaller(exe, c.startDir, "", zlvharness::kPressOk, 180000, false, cut);
             r.installationLeft = KeyExists(kInstallationKey);
         }
+        if (row.holdAfterLines >= 0) {
+            extras.holdAfterLines = row.holdAfterLines;
+            extras.whileHeld = [](void *pv) {
+                Case *pc = (Case *)pv;
+                if (pc->whileHeld)
+                    pc->whileHeld(*pc);
+            };
+            c.whileHeld = row.whileHeld;
+            extras.heldContext = &c;
+            extras.endWhileHeld = row.endWhileHeld;
+        }
+        if (row.endWhileHeld) {
+            r.interrupted = zlvharness::RunUninstaller(exe, c.startDir, "", zlvharness::kPressOk, 180000, false, extras);
+            r.installationLeft = KeyExists(kInstallationKey);
+            extras.holdAfterLines = -1;
+        }
         if (row.out == kStdoutClosed)
             r.outcome = RunWithClosedPipe(exe, c.startDir);
         else
@@ -472,7 +522,15 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
         if (c.tamper)
             c.tamper(c);
         zlvsnap::Snapshot after = zlvsnap::TakeSnapshot();
-        r.faults = zlvsnap::UnexpectedChanges(before, after, c.expect.gone);
+        const std::vector<std::string> either = c.Expand(c.expect.either);
+        r.faults = zlvsnap::UnexpectedChanges(before, after, Cat({c.expect.gone, either}));
+        // Of what may go or stay, staying is no fault either.
+        std::set<std::string> mayStay;
+        for (const std::string &x : either)
+            mayStay.insert(Lower("stayed:   " + x));
+        r.faults.erase(std::remove_if(r.faults.begin(), r.faults.end(),
+                                      [&](const std::string &f) { return mayStay.count(Lower(f)) > 0; }),
+                       r.faults.end());
         std::set<std::string> present;
         for (const auto &e : after.entries)
             present.insert(Lower(e.first));
@@ -542,12 +600,20 @@ bool CheckRow(const Row &row, const Result &r)
     if (e.items) {
         EXPECT_EQ(*e.items, o.dialog.items);
     }
-    if (!row.interruptAt.empty()) {
+    if (row.endWhileHeld) {
+        EXPECT_TRUE(r.interrupted.held) << "the first run was never held in a write";
+        EXPECT_FALSE(r.interrupted.ended) << "the first run ended by itself, before it was ended";
+        EXPECT_TRUE(r.installationLeft) << "the run ended took the installation key: no later run finds it";
+        EXPECT_EQ("", HeldTraceDifference(e.trace, (size_t)row.holdAfterLines, r.interrupted.out, o.out));
+    } else if (!row.interruptAt.empty()) {
         EXPECT_FALSE(r.interrupted.ended) << "the first run ended by itself, before it was cut short";
         EXPECT_TRUE(r.interrupted.dialog.seen);
         EXPECT_TRUE(r.installationLeft) << "the run cut short took the installation key: no later run finds it";
         EXPECT_EQ("", SplitTraceDifference(e.trace, r.interrupted.out, o.out));
     } else if (row.out == kStdoutFile) {
+        if (row.holdAfterLines >= 0) {
+            EXPECT_TRUE(o.held) << "never held in a write: the race did not happen";
+        }
         EXPECT_EQ("", TraceDifference(e.trace, o.out));
     } else {
         // Nothing reads the trace: the row shows that the program does the

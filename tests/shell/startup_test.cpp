@@ -94,8 +94,45 @@ TEST_F(StartupTest, UnterminatedPathFillingTheBufferIsRefused)
 {
     WriteSampleInf();
     std::string raw = "C:\\" + std::string(255 - 3, 'r');
-    ASSERT_TRUE(SetRawValue(kInstallationKey, "ZLV Path", REG_BINARY, raw.data(), (DWORD)raw.size()));
+    ASSERT_TRUE(SetRawValue(kInstallationKey, "ZLV Path", REG_SZ, raw.data(), (DWORD)raw.size()));
     EXPECT_TRUE(FatalBox(Run(zlvharness::kPressCancel), kBoxInstallation));
+}
+
+// "ZLV Path" is a path only as a string: the bytes of another type are no
+// text of the code page at all. REG_EXPAND_SZ is taken as it stands,
+// unexpanded.
+TEST_F(StartupTest, ZlvPathMustBeAString)
+{
+    const std::string path = installDir;
+    const std::string withZero = path + std::string(1, '\0');
+    const struct {
+        const char *name;
+        DWORD type;
+        std::string bytes;
+        bool found;
+    } cases[] = {
+        {"REG_SZ", REG_SZ, withZero, true},
+        {"REG_EXPAND_SZ", REG_EXPAND_SZ, withZero, true},
+        {"REG_EXPAND_SZ with a variable, unexpanded: no absolute path", REG_EXPAND_SZ, "%SystemDrive%\\Zelvane" + std::string(1, '\0'),
+         false},
+        {"REG_BINARY holding the path and its zero", REG_BINARY, withZero, false},
+        {"REG_MULTI_SZ holding the path", REG_MULTI_SZ, withZero + std::string(1, '\0'), false},
+        {"REG_NONE holding the path", REG_NONE, withZero, false},
+    };
+    WriteSampleInf();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(installDir, {"\\Components\\Engine"});
+        ASSERT_TRUE(SetRawValue(kInstallationKey, "ZLV Path", c.type, c.bytes.data(), (DWORD)c.bytes.size()));
+        Outcome o = Run(zlvharness::kPressCancel);
+        if (c.found) {
+            ASSERT_TRUE(o.dialog.seen) << o.box.text;
+            EXPECT_EQ(path, o.dialog.installDir);
+            EXPECT_EQ(0u, o.exitCode);
+        } else {
+            EXPECT_TRUE(FatalBox(o, kBoxInstallation));
+        }
+    }
 }
 
 TEST_F(StartupTest, AcceptedInstallationPathsAreShownWhole)
