@@ -234,6 +234,15 @@ std::string BoxNamed(const std::string &report)
     return report.substr(at, report.find("\" and exits", at) - at);
 }
 
+// The installation directory the rows lay out: the folder of its first file.
+std::string DirOfInstall(const zlvharness::Installation &inst)
+{
+    for (const zlvharness::FileEntry &e : inst.fileEntries)
+        if (e.directory == "bin" && !e.path.empty())
+            return e.path.substr(0, e.path.size() - e.name.size() - e.directory.size() - 2);
+    return "";
+}
+
 struct AgreeRow {
     const char *name;
     std::string inf;              // the start directory's zlsetup.inf; "" the sample
@@ -265,6 +274,29 @@ void InstallInProfile(const zlvharness::Installation &inst)
     DWORD n = GetEnvironmentVariableA("USERPROFILE", profile, sizeof profile);
     ASSERT_TRUE(n > 0 && n < sizeof profile);
     ASSERT_TRUE(SetStringValue(inst.productKey + "\\Installation", "ZLV Path", profile));
+}
+
+// Handles a row's prepare holds through both runs; closed after the row.
+std::vector<HANDLE> g_held;
+
+// The folder on the way to the viewer's file is a link to an outside copy.
+void ViewerFolderALink(const zlvharness::Installation &inst)
+{
+    const std::string dir = DirOfInstall(inst);
+    ASSERT_TRUE(WriteTextFile(dir + "\\..\\elsewhere\\bin\\VSVIEW32.ocx", "outside"));
+    WipeFolder(dir + "\\ZLVRMWRK");
+    ASSERT_TRUE(MakeSymlink(dir + "\\..\\elsewhere", dir + "\\ZLVRMWRK"));
+}
+
+// The engine's control held open without delete sharing, its library read-only.
+void EngineFilesBusy(const zlvharness::Installation &inst)
+{
+    const std::string dir = DirOfInstall(inst);
+    HANDLE h = CreateFileA((dir + "\\bin\\engine.ocx").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0,
+                           NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    g_held.push_back(h);
+    ASSERT_TRUE(SetFileAttributesA((dir + "\\bin\\zlcore.dll").c_str(), FILE_ATTRIBUTE_READONLY));
 }
 
 // Runs the checker on the row's file, then the program in the same start
@@ -340,6 +372,9 @@ protected:
         for (const AgreeRow &row : rows) {
             SCOPED_TRACE(row.name);
             RunAgreeRow(root, inst, row);
+            for (HANDLE h : g_held)
+                CloseHandle(h);
+            g_held.clear();
             zlvharness::RemoveInstallation(inst);
             inst = zlvharness::Installation();
             DeleteKeyTree(kProductKey);
@@ -439,6 +474,20 @@ TEST_F(CheckerAgreesTest, WhereTheProgramRunsExitsWithZero)
              "File = \"bin\", \"f6.txt\"\r\nFile = \"bin\", \"f7.txt\"\r\nFile = \"bin\", \"f8.txt\"\r\n"
              "File = \"bin\", \"f9.txt\"\r\n",
          0, {"5000 of the components installed"}, 0, true},
+    });
+}
+
+// What the removal's opens and checks find on the disk, the dry run finds
+// the same way: a link on the way, files that cannot be deleted now.
+TEST_F(CheckerAgreesTest, TheDryRunOpensAndChecksAsTheRemovalDoes)
+{
+    RunRows({
+        {"a link on the way to a listed file", "", 0,
+         {"pass over   ZLVRMWRK\\bin, VSVIEW32.ocx  (reparse point on the way)"}, 0, false, ViewerFolderALink},
+        {"a file held open without delete sharing, a read-only one", "", 0,
+         {"bin\\engine.ocx  (cannot be deleted now: in use, read-only or refused, error 32)",
+          "bin\\zlcore.dll  (cannot be deleted now: in use, read-only or refused, error 5)"},
+         0, false, EngineFilesBusy},
     });
 }
 
