@@ -374,6 +374,8 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
                 o.problem = problem;
                 break;
             }
+            if (extras.afterAction)
+                extras.afterAction(w.dialog, pi.hProcess, extras.actionContext);
         }
     }
     if (!o.ended) {

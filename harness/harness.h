@@ -83,6 +83,10 @@ struct RunExtras {
     void (*whileHeld)(void *pContext) = nullptr;
     void *heldContext = nullptr;
     bool endWhileHeld = false;
+    // Runs once on the driver's thread right after the button or key, while
+    // the program goes on; the driver waits for the end when it returns.
+    void (*afterAction)(HWND hDialog, HANDLE hProcess, void *pContext) = nullptr;
+    void *actionContext = nullptr;
 };
 
 // Starts exe with args in startDir, acts on what it shows and waits for its

@@ -24,6 +24,7 @@ static void DeleteEntriesOfComponent(void *pContext)
             WriteTraceLine(target.szPath);
         // The file, opened for its deletion, goes here: after its trace line.
         CloseTarget(&target);
+        StepProgress();
     }
 }
 

@@ -107,6 +107,7 @@ static BOOL DeleteChildren(HKEY hKey, DWORD cSubKeys, const char *pszChildParent
         if (DeleteKeyBelow(hKey, szFoundName, szChildPath) == 0)
             ++dwIndex;
         WriteTraceLine(szChildPath);
+        StepProgress();
     }
     return rc == ERROR_NO_MORE_ITEMS && dwIndex == (pLast && pLast->fSeen ? 1u : 0u);
 }

@@ -9,6 +9,8 @@
  *   subdirs.cpp     RemoveSubdirectories: the sweep through folder handles
  *   registry.cpp    DeleteRegistryTree
  *   trace.cpp       WriteTraceLine
+ *   progress.cpp    what the dialog shows while the removal runs, and the
+ *                   moments its window gets to answer
  *
  * What the stages act on is decided here too, by procedures that change
  * nothing, so that the checker's dry run goes through the very same code:
@@ -364,5 +366,27 @@ int DeleteRegistryTree(const char *pszParentPath, const char *pszKeyName);
 
 /* trace.cpp */
 void WriteTraceLine(const char *pszPath);
+
+/* progress.cpp
+ *
+ * Once BeginProgress has run, the stages report each entry, folder and key
+ * they are done with, and every wait lets the window answer: the thread's
+ * messages are dispatched at least every 50 ms, the dialog repaints, and OK,
+ * Cancel, Enter, Esc and Close do nothing. Without it (a dry run, a test of
+ * a stage) these do nothing but wait. */
+typedef enum { STAGE_UNREGISTER = 0, STAGE_FILES, STAGE_FOLDERS, STAGE_TREE } REMOVAL_STAGE;
+/* OK has started the removal: it runs once, and nothing stops it half-way. */
+BOOL IsRemovalStarted(void);
+/* Disables the buttons and Close, and shows a progress bar below the list. */
+void BeginProgress(HWND hDlg);
+void ShowStage(REMOVAL_STAGE stage);
+/* One more entry, folder or key done. */
+void StepProgress(void);
+/* Dispatches the thread's messages now. */
+void LetWindowAnswer(void);
+/* WaitForSingleObject that lets the window answer meanwhile. */
+DWORD WaitAnswering(HANDLE h, DWORD dwMilliseconds);
+/* The bar at its end, before the dialog closes. */
+void EndProgress(void);
 
 #endif

@@ -22,19 +22,25 @@ void RunUninstall(HWND hDlg)
     PATH_CHECKS checks;
     HANDLE hInstall;
 
+    BeginProgress(hDlg);
+    ShowStage(STAGE_UNREGISTER);
     UnregisterComponentControls();
+    ShowStage(STAGE_FILES);
     DeleteComponentFiles(g_szInstallDir);
     // The installation directory is opened once, checked, swept and removed
     // through that one handle.
+    ShowStage(STAGE_FOLDERS);
     BOOL fOwnFolder = OpenSweepRoot(&checks, g_szInstallDir, &hInstall) == ENTRY_ACT && hInstall;
     if (fOwnFolder)
         RemoveSubdirectoriesBelow(hInstall, checks.rgBase[BASE_INSTALL].szFinal,
                                   checks.rgBase[BASE_INSTALL].szCanonical);
+    ShowStage(STAGE_TREE);
     DeleteRegistryTree(PRODUCT_REGISTRY_KEY, "");
     // Only an empty folder goes, when the handle closes.
     if (fOwnFolder)
         DeleteOnClose(hInstall);
     EndPathChecks(&checks);
+    EndProgress();
     EndDialog(hDlg, 1);
     PostQuitMessage(0);
 }

@@ -44,6 +44,7 @@ void RemoveChildDirectory(HANDLE hParent, const WCHAR *pszRoot, const WCHAR *psz
     if (fRemove)
         DeleteOnClose(h);
     CloseHandle(h);
+    StepProgress();
 }
 
 static void SweepFolder(HANDLE hFolder, const WCHAR *pszRoot, size_t cbPath)

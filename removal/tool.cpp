@@ -34,12 +34,8 @@ static HANDLE CreateToolJob(HANDLE *phPort)
     return hJob;
 }
 
-static DWORD WaitForTool(HANDLE hProcess, DWORD dwMilliseconds)
-{
-    return WaitForSingleObject(hProcess, dwMilliseconds);
-}
-
-// Until the job reports that no process of it is left, at most dwMilliseconds.
+// Until the job reports that no process of it is left, at most
+// dwMilliseconds; the window answers meanwhile.
 static void WaitUntilJobIsEmpty(HANDLE hPort, DWORD dwMilliseconds)
 {
     DWORD dwStart = GetTickCount();
@@ -48,10 +44,16 @@ static void WaitUntilJobIsEmpty(HANDLE hPort, DWORD dwMilliseconds)
         DWORD dwMessage;
         ULONG_PTR key;
         LPOVERLAPPED pOverlapped;
-        if (dwSpent >= dwMilliseconds ||
-            !GetQueuedCompletionStatus(hPort, &dwMessage, &key, &pOverlapped, dwMilliseconds - dwSpent) ||
-            dwMessage == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO)
+        if (dwSpent >= dwMilliseconds)
             return;
+        DWORD dwSlice = dwMilliseconds - dwSpent < 50 ? dwMilliseconds - dwSpent : 50;
+        if (GetQueuedCompletionStatus(hPort, &dwMessage, &key, &pOverlapped, dwSlice)) {
+            if (dwMessage == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO)
+                return;
+        } else if (GetLastError() != WAIT_TIMEOUT) {
+            return;
+        }
+        LetWindowAnswer();
     }
 }
 
@@ -78,9 +80,9 @@ BOOL RunToolToItsEnd(const char *pszToolPath, char *pszCommandLine, STARTUPINFOA
         // One that does not finish is ended: left running it would outlive
         // the program and hold its control open, so the file could not be
         // deleted.
-        if (WaitForTool(pProcess->hProcess, TOOL_WAIT_MS) != WAIT_OBJECT_0 &&
+        if (WaitAnswering(pProcess->hProcess, TOOL_WAIT_MS) != WAIT_OBJECT_0 &&
             (fInJob ? TerminateJobObject(hJob, ERROR_TIMEOUT) : TerminateProcess(pProcess->hProcess, ERROR_TIMEOUT)))
-            WaitForSingleObject(pProcess->hProcess, TOOL_END_WAIT_MS);
+            WaitAnswering(pProcess->hProcess, TOOL_END_WAIT_MS);
         // And so is whatever it started that still runs.
         if (fInJob && TerminateJobObject(hJob, ERROR_TIMEOUT))
             WaitUntilJobIsEmpty(hPort, TOOL_END_WAIT_MS);

@@ -48,6 +48,7 @@ static void UnregisterEntry(UNREGISTRATION *pRun, const char *pszEntry, BOOL fCo
     else if (verdict == ENTRY_ACT)
         RunUnregisterTool(target.szPath, UNREGISTER_OPTIONS);
     CloseTarget(&target);
+    StepProgress();
 }
 
 static void UnregisterComponent(void *pContext)

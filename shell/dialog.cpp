@@ -68,12 +68,17 @@ INT_PTR CALLBACK UninstallDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_COMMAND:
         // The sender is the low word alone; its notification code does not matter.
         switch (LOWORD(wParam)) {
+        // Once OK has started the removal, neither a second OK nor Cancel
+        // (Enter, Esc, Close) does anything: it runs once, to its end.
         case IDOK:
-            RunUninstall(hDlg);
+            if (!IsRemovalStarted())
+                RunUninstall(hDlg);
             break;
         case IDCANCEL:
-            EndDialog(hDlg, 1);
-            PostQuitMessage(0);
+            if (!IsRemovalStarted()) {
+                EndDialog(hDlg, 1);
+                PostQuitMessage(0);
+            }
             break;
         }
         return TRUE;

@@ -3,6 +3,9 @@
 #include "run_fixture.h"
 #include "snapshot.h"
 
+#include <commctrl.h>
+#include <cstdio>
+
 using namespace zlvtest;
 using zlvharness::Installation;
 using zlvharness::LayoutOptions;
@@ -191,6 +194,123 @@ TEST_F(UninstallTest, VariantsOfWhatIsLeftOnDisk)
             EXPECT_FALSE(PathExists(installDir + g)) << g;
         ExpectOnlyRemoved(c.removed);
     }
+}
+
+// What a user sees of a removal from outside, every half second until it ends.
+struct Watch {
+    int probes = 0;
+    int answered = 0;
+    bool barSeen = false;
+    std::vector<DWORD_PTR> positions;
+    std::string stage;
+};
+
+void WatchRemoval(HWND dialog, HANDLE process, void *pv)
+{
+    Watch *w = (Watch *)pv;
+    for (int i = 0; WaitForSingleObject(process, 500) == WAIT_TIMEOUT; ++i) {
+        DWORD_PTR result = 0;
+        // A window that answers nothing for a second would be marked hung.
+        BOOL answered = SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+        // Closed at the removal's end: nothing is left to probe.
+        if (!answered && !IsWindow(dialog))
+            break;
+        ++w->probes;
+        w->answered += answered ? 1 : 0;
+        HWND bar = FindWindowExA(dialog, NULL, "msctls_progress32", NULL);
+        if (bar && SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, 1000, &result)) {
+            w->barSeen = true;
+            w->positions.push_back(result);
+        }
+        WCHAR text[128] = L"";
+        HWND stage = GetDlgItem(dialog, 1003);
+        if (stage && SendMessageTimeoutW(stage, WM_GETTEXT, 128, (LPARAM)text, SMTO_NORMAL, 1000, &result))
+            w->stage = text[0] ? "shown" : "";
+        if (i == 1) {
+            // A second OK, as a click, as Enter and as the command itself, and
+            // Close, Esc and Cancel: each would start the removal again or
+            // stop it half-way.
+            PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            HWND focus = GetDlgItem(dialog, 1000);
+            PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 1);
+            PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+        }
+    }
+}
+
+// Thirty controls through the stand-in tool, a third of a second each: the
+// window answers every probe, a second OK and a Close change nothing, and a
+// progress bar shows, whose position only grows.
+TEST_F(UninstallTest, TheWindowAnswersThroughALongRemoval)
+{
+    std::vector<std::string> lines;
+    std::string trace;
+    for (int i = 0; i < 30; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "c%02d.ocx", i);
+        lines.push_back(std::string("Control = \"bin\\") + name + "\"");
+        lines.push_back(std::string("File = \"bin\", \"") + name + "\"");
+        trace += installDir + "\\bin\\" + name + "\r\n";
+    }
+    WriteInf(MakeInf({{{"\\Components\\Engine", "Engine", "thirty controls", lines}}}));
+    LayOut({});
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\fakeregsvr32\\regsvr32.exe").c_str(), (startDir + "\\regsvr32.exe").c_str(),
+                          FALSE));
+    before = zlvsnap::TakeSnapshot();
+    Watch watch;
+    zlvharness::RunExtras extras;
+    extras.afterAction = WatchRemoval;
+    extras.actionContext = &watch;
+    Outcome o = zlvharness::RunUninstaller(Exe(), startDir, "", zlvharness::kPressOk, 120000, false, extras);
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(0u, o.exitCode);
+    ASSERT_GE(watch.probes, 10) << "the removal was over too soon to be watched";
+    EXPECT_EQ(watch.probes, watch.answered) << "probes the window left unanswered for a second";
+    EXPECT_TRUE(watch.barSeen) << "no progress bar after OK";
+    for (size_t i = 1; i < watch.positions.size(); ++i)
+        EXPECT_LE(watch.positions[i - 1], watch.positions[i]) << "the bar went back at probe " << i;
+    EXPECT_FALSE(watch.stage.empty()) << "no stage shown";
+    // One run of the removal: each control unregistered once, each file traced once.
+    std::vector<std::string> starts;
+    std::string log = ReadTextFile(startDir + "\\regsvr32.log");
+    for (size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos; at += 2)
+        starts.push_back("");
+    EXPECT_EQ(30u, starts.size());
+    // The stand-in's records are the test's, not a change of the program's.
+    DeleteFileA((startDir + "\\regsvr32.log").c_str());
+    DeleteFileA((startDir + "\\regsvr32.seen").c_str());
+    std::string p = std::string(kProductKey) + "\\";
+    EXPECT_EQ(trace + Lines({p + "Components\\Engine", p + "Components", p + "Installation"}), o.out);
+    std::vector<std::string> faults =
+        zlvsnap::UnexpectedChanges(before, zlvsnap::TakeSnapshot(), {installDir, std::string("HKLM\\") + kProductKey});
+    EXPECT_TRUE(faults.empty()) << "unexpected changes:\n" << zlvsnap::Report(faults);
+}
+
+// A tool that takes two seconds: the window answers while it is waited for,
+// not only between entries.
+TEST_F(UninstallTest, TheWindowAnswersWhileTheToolIsWaitedFor)
+{
+    std::vector<std::string> lines;
+    for (const char *name : {"slow1.ocx", "slow2.ocx"}) {
+        lines.push_back(std::string("Control = \"bin\\") + name + "\"");
+        lines.push_back(std::string("File = \"bin\", \"") + name + "\"");
+    }
+    WriteInf(MakeInf({{{"\\Components\\Engine", "Engine", "slow controls", lines}}}));
+    LayOut({});
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\hangregsvr32\\regsvr32.exe").c_str(), (startDir + "\\regsvr32.exe").c_str(),
+                          FALSE));
+    Watch watch;
+    zlvharness::RunExtras extras;
+    extras.afterAction = WatchRemoval;
+    extras.actionContext = &watch;
+    Outcome o = zlvharness::RunUninstaller(Exe(), startDir, "", zlvharness::kPressOk, 120000, false, extras);
+    EXPECT_EQ(0u, o.exitCode);
+    ASSERT_GE(watch.probes, 5) << "the removal was over too soon to be watched";
+    EXPECT_EQ(watch.probes, watch.answered) << "probes the window left unanswered for a second";
+    EXPECT_FALSE(PathExists(installDir));
 }
 
 } // namespace
