@@ -1,10 +1,13 @@
 #!/bin/bash
 # Renders the real uninstall dialog on the sample installation under Xvfb and
-# saves it as docs/dialog.png. Rerunning it reproduces the picture.
+# saves it as docs/dialog.png, then presses OK and saves the dialog in the
+# middle of the removal as docs/removal.png (the sample's controls go
+# through a stand-in tool that takes three seconds each). Rerunning it
+# reproduces the pictures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/install-packages.sh xvfb x11-utils imagemagick fonts-wine
+bash scripts/install-packages.sh xvfb x11-utils imagemagick fonts-wine xdotool
 
 prefix="$PWD/build/shot-prefix"
 rm -rf "$prefix" "$prefix.lock"
@@ -40,3 +43,29 @@ sleep 1
 geometry=$(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
 import -window root -crop "$geometry" +repage docs/dialog.png
 echo "saved docs/dialog.png ($geometry)"
+
+# Esc is Cancel: nothing changes. Again, with OK pressed: the first control
+# takes three seconds to unregister.
+xdotool key --clearmodifiers Escape
+for _ in $(seq 100); do xwininfo -id "$dialog" >/dev/null 2>&1 || break; sleep 0.1; done
+wineserver -w
+cp build/bin/fakeregsvr32/regsvr32.exe "$prefix/drive_c/ZelvaneSetup/regsvr32.exe"
+(cd "$prefix/drive_c/ZelvaneSetup" && ZLV_FAKE_REGSVR32_MS=3000 wine "$OLDPWD/build/bin/zlvuninst.exe" </dev/null >/dev/null 2>&1 &)
+dialog=""
+for _ in $(seq 300); do
+  dialog=$(xwininfo -root -tree | awk '/"Installed ZLV-Componets :"/ {print $1; exit}')
+  [ -n "$dialog" ] && xwininfo -id "$dialog" | grep -q 'IsViewable' && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || { echo "screenshot: the dialog did not appear again" >&2; exit 1; }
+sleep 1
+# OK has the focus: Enter presses it.
+xdotool key --clearmodifiers Return
+sleep 5
+geometry=$(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
+# The pointer over the list, as a user's would be: Wine shows what a
+# window drew once its program next takes an event.
+xdotool mousemove 200 200
+sleep 0.3
+import -window root -crop "$geometry" +repage docs/removal.png
+echo "saved docs/removal.png ($geometry)"

@@ -1,9 +1,12 @@
 // Stand-in for regsvr32.exe: appends its command line, as the system handed
 // it over, to regsvr32.log beside itself, and to regsvr32.seen whether the
 // file its last quoted argument names exists ("present" or "absent"). It
-// pauses first, so a caller that does not wait for it finds its line missing.
+// pauses first, so a caller that does not wait for it finds its line missing:
+// 200 ms, or as many as ZLV_FAKE_REGSVR32_MS says (the screenshot of a
+// removal under way).
 #include <windows.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "toolargs.h"
@@ -37,7 +40,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     LastQuotedArgument(line, target, sizeof target);
     bool present = target[0] && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
 
-    Sleep(200);
+    char pause[16];
+    DWORD cch = GetEnvironmentVariableA("ZLV_FAKE_REGSVR32_MS", pause, sizeof pause);
+    Sleep(cch > 0 && cch < sizeof pause ? (DWORD)atoi(pause) : 200);
     if (!AppendLine(seen, present ? "present" : "absent") || !AppendLine(log, line))
         return 2;
     return 0;
