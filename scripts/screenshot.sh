@@ -31,18 +31,26 @@ cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"
 wineserver -w
 wine build/bin/zlvdemo.exe --layout-only </dev/null >/dev/null
 
+# The dialog's X window, once it shows; then one second for it to settle.
+wait_for_dialog() {
+  dialog=""
+  for _ in $(seq 300); do
+    dialog=$(xwininfo -root -tree | awk '/"Installed ZLV-Componets :"/ {print $1; exit}')
+    [ -n "$dialog" ] && xwininfo -id "$dialog" | grep -q 'IsViewable' && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || { echo "screenshot: the dialog did not appear" >&2; exit 1; }
+  sleep 1
+}
+grab() {
+  geometry=$(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
+  import -window root -crop "$geometry" +repage "$1"
+  echo "saved $1 ($geometry)"
+}
+
 (cd "$prefix/drive_c/ZelvaneSetup" && wine "$OLDPWD/build/bin/zlvuninst.exe" </dev/null >/dev/null 2>&1 &)
-dialog=""
-for _ in $(seq 300); do
-  dialog=$(xwininfo -root -tree | awk '/"Installed ZLV-Componets :"/ {print $1; exit}')
-  [ -n "$dialog" ] && xwininfo -id "$dialog" | grep -q 'IsViewable' && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || { echo "screenshot: the dialog did not appear" >&2; exit 1; }
-sleep 1
-geometry=$(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
-import -window root -crop "$geometry" +repage docs/dialog.png
-echo "saved docs/dialog.png ($geometry)"
+wait_for_dialog
+grab docs/dialog.png
 
 # Esc is Cancel: nothing changes. Again, with OK pressed: the first control
 # takes three seconds to unregister.
@@ -51,21 +59,12 @@ for _ in $(seq 100); do xwininfo -id "$dialog" >/dev/null 2>&1 || break; sleep 0
 wineserver -w
 cp build/bin/fakeregsvr32/regsvr32.exe "$prefix/drive_c/ZelvaneSetup/regsvr32.exe"
 (cd "$prefix/drive_c/ZelvaneSetup" && ZLV_FAKE_REGSVR32_MS=3000 wine "$OLDPWD/build/bin/zlvuninst.exe" </dev/null >/dev/null 2>&1 &)
-dialog=""
-for _ in $(seq 300); do
-  dialog=$(xwininfo -root -tree | awk '/"Installed ZLV-Componets :"/ {print $1; exit}')
-  [ -n "$dialog" ] && xwininfo -id "$dialog" | grep -q 'IsViewable' && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || { echo "screenshot: the dialog did not appear again" >&2; exit 1; }
-sleep 1
+wait_for_dialog
 # OK has the focus: Enter presses it.
 xdotool key --clearmodifiers Return
 sleep 5
-geometry=$(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
 # The pointer over the list, as a user's would be: Wine shows what a
 # window drew once its program next takes an event.
 xdotool mousemove 200 200
 sleep 0.3
-import -window root -crop "$geometry" +repage docs/removal.png
-echo "saved docs/removal.png ($geometry)"
+grab docs/removal.png

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
-
 using namespace hostile;
 using namespace zlvtest;
 
@@ -186,28 +184,6 @@ void SpawningTool(Case &c)
                           FALSE));
 }
 
-size_t ProcessesOf(const std::string &path)
-{
-    size_t found = 0;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return 0;
-    PROCESSENTRY32 pe;
-    pe.dwSize = sizeof pe;
-    for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe)) {
-        HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pe.th32ProcessID);
-        if (!h)
-            continue;
-        char image[MAX_PATH];
-        DWORD cch = sizeof image;
-        if (QueryFullProcessImageNameA(h, 0, image, &cch) && _stricmp(image, path.c_str()) == 0)
-            ++found;
-        CloseHandle(h);
-    }
-    CloseHandle(snap);
-    return found;
-}
-
 // The tool starts a detached child that holds the control without delete
 // sharing and ends: the child is ended with the tool's job, the control
 // goes, nothing of the tool outlives the program.
@@ -226,7 +202,8 @@ TEST(RaceTest, WhatTheToolStartedIsEndedWithIt)
     SCOPED_TRACE(row.name);
     Result r = RunRow(row);
     CheckRow(row, r);
-    EXPECT_EQ(0u, ProcessesOf("C:\\zlvtests\\Safety.a_tool_that_leaves_a_child_holding_its_control\\start\\regsvr32.exe"))
+    EXPECT_TRUE(ProcessesOf("C:\\zlvtests\\Safety.a_tool_that_leaves_a_child_holding_its_control\\start\\regsvr32.exe")
+                    .empty())
         << "the tool's child outlived the program";
 }
 
