@@ -122,14 +122,14 @@ static int Ours(char **a)
     DeleteComponentFiles(g_szInstallDir);
     Report("stage_files_ms", Now() - t);
     t = Now();
-    if (CheckSweepRoot(g_szInstallDir) == ENTRY_ACT)
-        RemoveSubdirectories(g_szInstallDir, "*.*");
+    PATH_CHECKS checks;
+    BOOL fSwept = SweepInstallationDirectory(&checks);
     Report("stage_subdirectories_ms", Now() - t);
     t = Now();
     DeleteRegistryTree(PRODUCT_REGISTRY_KEY, "");
     Report("stage_registry_ms", Now() - t);
     t = Now();
-    RemoveDirectoryA(g_szInstallDir);
+    RemoveInstallationDirectory(&checks, fSwept);
     Report("stage_install_dir_ms", Now() - t);
     Report("stages_total_ms", Now() - t0);
     return Save(a[2]);

@@ -327,6 +327,13 @@ void RunUninstall(HWND hDlg);
  * ENTRY_ACT with *phFolder its handle, NULL when it does not exist. The
  * handle is the checks' own; EndPathChecks closes it. */
 ENTRY_VERDICT OpenSweepRoot(PATH_CHECKS *pChecks, const char *pszInstallDir, HANDLE *phFolder);
+/* The subdirectory removal of g_szInstallDir: opened once, checked, swept.
+ * FALSE when it was not swept (refused, or not there). The checks keep the
+ * folder's handle for RemoveInstallationDirectory. */
+BOOL SweepInstallationDirectory(PATH_CHECKS *pChecks);
+/* The last removal, through that one handle (only where it was swept);
+ * ends the checks. */
+void RemoveInstallationDirectory(PATH_CHECKS *pChecks, BOOL fSwept);
 
 /* unregister.cpp */
 extern STARTUPINFOA g_StartupInfo;

@@ -17,29 +17,38 @@ ENTRY_VERDICT OpenSweepRoot(PATH_CHECKS *pChecks, const char *pszInstallDir, HAN
     return ResolveFolderW(pInstall->szCanonical, szResolved) ? CheckSweepRootFinal(szResolved) : ENTRY_OUTSIDE;
 }
 
+BOOL SweepInstallationDirectory(PATH_CHECKS *pChecks)
+{
+    HANDLE hInstall;
+    if (OpenSweepRoot(pChecks, g_szInstallDir, &hInstall) != ENTRY_ACT || !hInstall)
+        return FALSE;
+    RemoveSubdirectoriesBelow(hInstall, pChecks->rgBase[BASE_INSTALL].szFinal,
+                              pChecks->rgBase[BASE_INSTALL].szCanonical);
+    return TRUE;
+}
+
+void RemoveInstallationDirectory(PATH_CHECKS *pChecks, BOOL fSwept)
+{
+    // Only an empty folder goes, when the handle closes.
+    if (fSwept)
+        DeleteOnClose(pChecks->rgBase[BASE_INSTALL].hFolder);
+    EndPathChecks(pChecks);
+}
+
 void RunUninstall(HWND hDlg)
 {
     PATH_CHECKS checks;
-    HANDLE hInstall;
 
     BeginProgress(hDlg);
     ShowStage(STAGE_UNREGISTER);
     UnregisterComponentControls();
     ShowStage(STAGE_FILES);
     DeleteComponentFiles(g_szInstallDir);
-    // The installation directory is opened once, checked, swept and removed
-    // through that one handle.
     ShowStage(STAGE_FOLDERS);
-    BOOL fOwnFolder = OpenSweepRoot(&checks, g_szInstallDir, &hInstall) == ENTRY_ACT && hInstall;
-    if (fOwnFolder)
-        RemoveSubdirectoriesBelow(hInstall, checks.rgBase[BASE_INSTALL].szFinal,
-                                  checks.rgBase[BASE_INSTALL].szCanonical);
+    BOOL fSwept = SweepInstallationDirectory(&checks);
     ShowStage(STAGE_TREE);
     DeleteRegistryTree(PRODUCT_REGISTRY_KEY, "");
-    // Only an empty folder goes, when the handle closes.
-    if (fOwnFolder)
-        DeleteOnClose(hInstall);
-    EndPathChecks(&checks);
+    RemoveInstallationDirectory(&checks, fSwept);
     EndProgress();
     EndDialog(hDlg, 1);
     PostQuitMessage(0);
