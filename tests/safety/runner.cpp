@@ -38,12 +38,14 @@ std::string Replace(std::string s, const std::string &from, const std::string &t
 std::wstring LongPath(const std::string &path)
 {
     std::string p;
-    for (size_t i = 0; i < path.size(); ++i)
-        if (!(path[i] == '\\' && i > 0 && path[i - 1] == '\\'))
-            p += path[i];
-    while (p.size() > 3 && p.back() == '\\')
-        p.pop_back();
-    return L"\\\\?\\" + zlvharness::Wide(p);
+    bool separator = false;
+    for (size_t i = 0; i < path.size(); i += zlvharness::CharBytes(path, i)) {
+        bool here = path[i] == '\\';
+        if (!(here && separator))
+            p.append(path, i, zlvharness::CharBytes(path, i));
+        separator = here;
+    }
+    return L"\\\\?\\" + zlvharness::Wide(zlvharness::TrimSeparators(p));
 }
 
 std::wstring WideReplace(std::wstring s, const std::wstring &from, const std::wstring &to)
@@ -53,24 +55,21 @@ std::wstring WideReplace(std::wstring s, const std::wstring &from, const std::ws
     return s;
 }
 
-std::string Lower(std::string s)
+std::string Lower(const std::string &s)
 {
-    for (char &ch : s)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = (char)(ch - 'A' + 'a');
-    return s;
+    return zlvharness::LowerAscii(s);
 }
 
 std::string DirName(const std::string &path)
 {
-    size_t cut = path.find_last_of('\\');
+    size_t cut = zlvharness::FindLastSeparator(path);
     return cut == std::string::npos ? "" : path.substr(0, cut);
 }
 
 bool IsBelow(const std::string &path, const std::string &dir)
 {
-    return path.size() > dir.size() && _strnicmp(path.c_str(), dir.c_str(), dir.size()) == 0 &&
-           path[dir.size()] == '\\';
+    return path.size() > dir.size() && Lower(path).compare(0, dir.size(), Lower(dir)) == 0 &&
+           zlvharness::FindSeparator(path, dir.size()) == dir.size();
 }
 
 // Everything on drive T: goes between cases: some cases install at its root.
@@ -319,7 +318,7 @@ bool MakeKeyDeep(const std::string &path)
     size_t start = 0;
     bool ok = true;
     while (ok && start <= path.size()) {
-        size_t cut = path.find('\\', start);
+        size_t cut = zlvharness::FindSeparator(path, start);
         std::string part = path.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
         HKEY next;
         ok = RegCreateKeyExW(h, zlvharness::Wide(part).c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &next, NULL) == ERROR_SUCCESS;

@@ -14,7 +14,7 @@ std::string BinDir()
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(NULL, path, sizeof path);
     std::string s(path, n);
-    return s.substr(0, s.find_last_of('\\'));
+    return s.substr(0, zlvharness::FindLastSeparator(s));
 }
 
 std::string UnixPath(const std::string &winPath)
@@ -102,7 +102,7 @@ static bool Appeared(const std::string &p)
 bool MakeSymlink(const std::string &targetWinPath, const std::string &linkWinPath)
 {
     std::string target = UnixPath(targetWinPath);
-    size_t cut = linkWinPath.find_last_of('\\');
+    size_t cut = zlvharness::FindLastSeparator(linkWinPath);
     std::string linkDir = UnixPath(linkWinPath.substr(0, cut));
     if (target.empty() || linkDir.empty())
         return false;
@@ -216,11 +216,8 @@ bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPa
     std::string path = targetPath;
     if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && _strnicmp(path.c_str(), "Software\\", 9) == 0)
         path.insert(9, "Wow6432Node\\");
-    for (char c : path)
-        target += (wchar_t)(unsigned char)c;
-    std::wstring link;
-    for (char c : linkPath)
-        link += (wchar_t)(unsigned char)c;
+    target += zlvharness::Wide(path);
+    std::wstring link = zlvharness::Wide(linkPath);
     HKEY h;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, link.c_str(), 0, NULL, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL, &h,
                         NULL) != ERROR_SUCCESS)
@@ -232,6 +229,30 @@ bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPa
     return rc == ERROR_SUCCESS;
 }
 
+static bool IsSpelled(const wchar_t *text)
+{
+    BOOL usedDefault = FALSE;
+    char bytes[64];
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, bytes, sizeof bytes, NULL, &usedDefault);
+    return n > 0 && !usedDefault;
+}
+
+std::wstring FirstSpelled(std::initializer_list<const wchar_t *> candidates)
+{
+    for (const wchar_t *c : candidates)
+        if (IsSpelled(c))
+            return c;
+    return L"";
+}
+
+std::wstring FirstLacked(std::initializer_list<const wchar_t *> candidates)
+{
+    for (const wchar_t *c : candidates)
+        if (!IsSpelled(c))
+            return c;
+    return L"";
+}
+
 std::string Quote(const std::string &arg)
 {
     return "\"" + arg + "\"";
@@ -239,7 +260,7 @@ std::string Quote(const std::string &arg)
 
 std::string TestControlKey(const std::string &path)
 {
-    return "CLSID\\ZelvaneTest." + path.substr(path.find_last_of('\\') + 1);
+    return "CLSID\\ZelvaneTest." + path.substr(zlvharness::FindLastSeparator(path) + 1);
 }
 
 std::string RegisterTestControlAt(const std::string &path)

@@ -5,6 +5,7 @@
 #define ZLV_TESTLIB_H
 
 #include <windows.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,14 @@ struct RunResult {
 };
 RunResult RunProgram(const std::string &exe, const std::string &args, const std::string &curDir,
                      DWORD timeoutMs = 60000);
+
+// Which characters the ANSI code page spells depends on the code page (U+4E2D
+// is "?" in 1252, a character of its own in 932): rows about a name the code
+// page lacks, or one it has, pick theirs for the code page in use.
+// The first candidate the code page spells exactly; "" when it spells none.
+std::wstring FirstSpelled(std::initializer_list<const wchar_t *> candidates);
+// The first candidate the code page has no spelling for; "" when it has all.
+std::wstring FirstLacked(std::initializer_list<const wchar_t *> candidates);
 
 // Windows quoting of one argument for a command line.
 std::string Quote(const std::string &arg);
