@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 using namespace zlvtest;
 
 namespace {
@@ -16,34 +14,6 @@ const char kProductKey[] = "Software\\Korvath\\Zelvane 1.0";
 std::string Checker()
 {
     return BinDir() + "\\zlvcheck.exe";
-}
-
-std::vector<std::string> LinesOf(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l)) {
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
-        lines.push_back(l);
-    }
-    return lines;
-}
-
-// The paths after "  delete      ", without notes, the trace file left out.
-std::vector<std::string> Deletions(const std::string &report)
-{
-    std::vector<std::string> out;
-    for (const std::string &l : LinesOf(report)) {
-        const std::string tag = "  delete      ";
-        if (l.compare(0, tag.size(), tag) != 0 || l.find("(the trace file") != std::string::npos)
-            continue;
-        std::string p = l.substr(tag.size());
-        size_t note = p.find("  (");
-        out.push_back(note == std::string::npos ? p : p.substr(0, note));
-    }
-    return out;
 }
 
 class CheckerTest : public ::testing::Test {
@@ -154,12 +124,12 @@ TEST_F(CheckerTest, DryRunNamesWhatOkDoesAndChangesNothing)
         std::string(sys) + "\\zlhelp32.dll", std::string(win) + "\\zelvane.ini",
         installDir + "\\ZLVRMWRK\\bin\\VSVIEW32.ocx", installDir + "\\cfg\\odd.ini",
     };
-    EXPECT_EQ(want, Deletions(rep));
+    EXPECT_EQ(want, CheckerDeletions(rep));
     zlvharness::Outcome o =
         zlvharness::RunUninstaller(BinDir() + "\\zlvuninst.exe", start, "", zlvharness::kPressOk);
     ASSERT_EQ(0u, o.exitCode);
     std::vector<std::string> traced;
-    for (const std::string &l : LinesOf(o.out))
+    for (const std::string &l : TextLines(o.out))
         if (l.find(":\\") != std::string::npos)
             traced.push_back(l);
     EXPECT_EQ(want, traced);
@@ -211,27 +181,6 @@ std::string Repeated(const std::string &text, size_t n)
 std::string Head(const std::string &productKey = "\\Software\\Korvath\\Zelvane 1.0")
 {
     return "[Version]\r\nSignature = \"$Windows NT$\"\r\n[Setup]\r\nProductKey = \"" + productKey + "\"\r\n";
-}
-
-// What the checker printed after a tag, in order; for "unregister" the
-// command line on the line after it.
-std::vector<std::string> Reported(const std::string &report, const std::string &tag)
-{
-    std::vector<std::string> lines = LinesOf(report), out;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].compare(0, tag.size(), tag) == 0 && i + 1 < lines.size())
-            out.push_back(lines[i + 1].substr(lines[i + 1].find_first_not_of(' ')));
-    return out;
-}
-
-// The box the report says the program would show.
-std::string BoxNamed(const std::string &report)
-{
-    size_t at = report.find("it shows \"");
-    if (at == std::string::npos)
-        return "";
-    at += 10;
-    return report.substr(at, report.find("\" and exits", at) - at);
 }
 
 struct AgreeRow {
@@ -306,17 +255,17 @@ void RunAgreeRow(const std::string &root, zlvharness::Installation &inst, const 
 
     zlvharness::Outcome o = zlvharness::RunUninstaller(BinDir() + "\\zlvuninst.exe", start, "", zlvharness::kPressOk);
     ASSERT_TRUE(o.ended) << o.problem;
-    std::vector<std::string> starts = LinesOf(ReadTextFile(start + "\\regsvr32.log"));
+    std::vector<std::string> starts = TextLines(ReadTextFile(start + "\\regsvr32.log"));
     switch (check.exitCode) {
     case 0: {
         EXPECT_TRUE(o.dialog.seen) << "box: " << o.box.text;
         EXPECT_EQ(0u, o.exitCode);
         std::vector<std::string> traced;
-        for (const std::string &l : LinesOf(o.out))
+        for (const std::string &l : TextLines(o.out))
             if (l.find(":\\") != std::string::npos)
                 traced.push_back(l);
-        EXPECT_EQ(Deletions(check.out), traced);
-        EXPECT_EQ(Reported(check.out, "  unregister  "), starts);
+        EXPECT_EQ(CheckerDeletions(check.out), traced);
+        EXPECT_EQ(CheckerReported(check.out, "  unregister  "), starts);
         break;
     }
     case 1:
@@ -325,8 +274,8 @@ void RunAgreeRow(const std::string &root, zlvharness::Installation &inst, const 
         EXPECT_TRUE(starts.empty());
         break;
     default:
-        EXPECT_EQ(BoxNamed(check.out), o.box.text) << check.out;
-        EXPECT_FALSE(BoxNamed(check.out).empty());
+        EXPECT_EQ(CheckerBox(check.out), o.box.text) << check.out;
+        EXPECT_FALSE(CheckerBox(check.out).empty());
         EXPECT_EQ(0xFFFFFFFFu, o.exitCode);
         EXPECT_TRUE(starts.empty());
     }

@@ -13,6 +13,7 @@
 
 #include "harness.h"
 #include "snapshot.h"
+#include "testlib.h"
 
 #include <windows.h>
 
@@ -86,6 +87,10 @@ struct Row {
     // run's its end, and at most the one line of the key being removed when
     // the first was ended is missing between them.
     std::string interruptAt = "";
+    // zlvcheck.exe runs on the row's zlsetup.inf first, under the snapshot:
+    // its dry run must change nothing and name exactly what OK then does
+    // (the files traced, the tool's command lines, or the box).
+    bool checker = false;
 };
 
 // What a case holds while it runs.
@@ -115,6 +120,7 @@ struct Result {
     std::vector<std::string> lostToWine; // entries of unobservable that went
     zlvharness::Outcome interrupted; // the run cut short, for rows that have one
     bool installationLeft = false;   // the installation key was there after it
+    zlvtest::RunResult checker = {};  // zlvcheck.exe's run, for rows that have one
 };
 
 // Sets up, snapshots, runs, snapshots and cleans up one row. tamper, when

@@ -442,6 +442,8 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
         r.stdoutSeen = ProbeStdout(row.out, c.startDir);
     if (r.problem.empty()) {
         zlvsnap::Snapshot before = zlvsnap::TakeSnapshot();
+        if (row.checker)
+            r.checker = RunProgram(BinDir() + "\\zlvcheck.exe", Quote(c.startDir + "\\zlsetup.inf"), c.root);
         std::string exe = BinDir() + "\\zlvuninst.exe";
         zlvharness::RunExtras extras;
         extras.startDir = WideReplace(row.wideStartDir, L"{R}", zlvharness::Wide(c.root));
@@ -557,6 +559,27 @@ bool CheckRow(const Row &row, const Result &r)
     }
     if (row.tool == kRecorder) {
         EXPECT_EQ(e.starts, r.starts) << "registration tool command lines";
+    }
+    if (row.checker) {
+        const std::string &report = r.checker.out;
+        EXPECT_TRUE(r.checker.started);
+        if (!e.box) {
+            EXPECT_EQ(0u, r.checker.exitCode) << report;
+            std::vector<std::string> traced;
+            for (const std::string &l : TextLines(o.out))
+                if (l.find(":\\") != std::string::npos)
+                    traced.push_back(l);
+            EXPECT_EQ(traced, CheckerDeletions(report)) << "the checker's deletions\n" << report;
+            if (row.tool == kRecorder) {
+                EXPECT_EQ(r.starts, CheckerReported(report, "  unregister  ")) << "the checker's command lines\n"
+                                                                                << report;
+            }
+        } else if (std::string(e.box) == kBoxSetupInfo) {
+            EXPECT_EQ(1u, r.checker.exitCode) << report;
+        } else {
+            EXPECT_EQ(3u, r.checker.exitCode) << report;
+            EXPECT_EQ(e.box, CheckerBox(report)) << report;
+        }
     }
     EXPECT_TRUE(r.faults.empty()) << "unexpected changes:\n" << zlvsnap::Report(r.faults);
     EXPECT_TRUE(r.missingStays.empty()) << "gone, though expected to stay:\n" << zlvsnap::Report(r.missingStays);

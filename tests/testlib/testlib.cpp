@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 namespace zlvtest {
@@ -37,12 +38,16 @@ std::string UnixPath(const std::string &winPath)
 bool RunUnixUntil(const std::string &cmdline, bool (*done)(const std::string &), const std::string &arg,
                   DWORD timeoutMs)
 {
-    STARTUPINFOA si = {};
+    STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    std::vector<char> cmd(cmdline.begin(), cmdline.end());
-    cmd.push_back('\0');
-    if (!CreateProcessA(NULL, cmd.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+    // Wide: the ANSI call would read the UTF-8 of a name outside ASCII in the code page.
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cmdline.c_str(), -1, NULL, 0);
+    if (n <= 0)
+        return false;
+    std::vector<WCHAR> cmd(n);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cmdline.c_str(), -1, cmd.data(), n);
+    if (!CreateProcessW(NULL, cmd.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
         return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -106,7 +111,14 @@ bool MakeSymlink(const std::string &targetWinPath, const std::string &linkWinPat
     std::string linkDir = UnixPath(linkWinPath.substr(0, cut));
     if (target.empty() || linkDir.empty())
         return false;
-    std::string link = linkDir + "/" + linkWinPath.substr(cut + 1);
+    // The link's own name, from the code page to UTF-8 as Unix names are.
+    std::wstring name = zlvharness::Wide(linkWinPath.substr(cut + 1));
+    int n = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, NULL, 0, NULL, NULL);
+    if (n <= 1)
+        return false;
+    std::string utf8(n - 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, &utf8[0], n, NULL, NULL);
+    std::string link = linkDir + "/" + utf8;
     return RunUnixUntil("/bin/ln -s " + ArgQuote(target) + " " + ArgQuote(link), Appeared, linkWinPath);
 }
 
@@ -227,6 +239,51 @@ bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPa
                              (DWORD)(target.size() * sizeof(wchar_t)));
     RegCloseKey(h);
     return rc == ERROR_SUCCESS;
+}
+
+std::vector<std::string> TextLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+std::vector<std::string> CheckerDeletions(const std::string &report)
+{
+    std::vector<std::string> out;
+    for (const std::string &l : TextLines(report)) {
+        const std::string tag = "  delete      ";
+        if (l.compare(0, tag.size(), tag) != 0 || l.find("(the trace file") != std::string::npos)
+            continue;
+        std::string p = l.substr(tag.size());
+        size_t note = p.find("  (");
+        out.push_back(note == std::string::npos ? p : p.substr(0, note));
+    }
+    return out;
+}
+
+std::vector<std::string> CheckerReported(const std::string &report, const std::string &tag)
+{
+    std::vector<std::string> lines = TextLines(report), out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].compare(0, tag.size(), tag) == 0 && i + 1 < lines.size())
+            out.push_back(lines[i + 1].substr(lines[i + 1].find_first_not_of(' ')));
+    return out;
+}
+
+std::string CheckerBox(const std::string &report)
+{
+    size_t at = report.find("it shows \"");
+    if (at == std::string::npos)
+        return "";
+    at += 10;
+    return report.substr(at, report.find("\" and exits", at) - at);
 }
 
 static bool IsSpelled(const wchar_t *text)
