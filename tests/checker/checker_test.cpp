@@ -416,4 +416,26 @@ TEST_F(CheckerTest, StartDirectoryTheCodePageCannotSpell)
     EXPECT_NE(std::string::npos, check.out.find("Setu?p")) << check.out;
 }
 
+// A name that a linguistic comparison takes for zlsetup.inf (it ignores the
+// soft hyphen) is another file to the file system: the program would read
+// the real zlsetup.inf, so the checker says this one is not it.
+TEST_F(CheckerTest, AFileNamedAlmostLikeZlsetupInfIsNamedAsOther)
+{
+    std::wstring path = zlvharness::Wide(root) + L"\\zl\x00ADsetup.inf";
+    std::string text = Sample();
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    DWORD written = 0;
+    WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
+    CloseHandle(h);
+    WCHAR saved[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(SetCurrentDirectoryW(zlvharness::Wide(root).c_str()));
+    RunResult check = RunProgram(Checker(), zlvharness::Narrow(L"zl\x00ADsetup.inf"), "");
+    SetCurrentDirectoryW(saved);
+    EXPECT_NE(std::string::npos, check.out.find("warning: the uninstaller reads zlsetup.inf in its start directory; "
+                                                "this file is named"))
+        << check.out;
+}
+
 } // namespace
