@@ -371,7 +371,7 @@ static int Check(const WCHAR *pszArg)
     // were started in the folder that holds this file.
     std::wstring folder = FolderOf(szFull);
     const WCHAR *pszName = szFull + (folder.empty() ? 0 : folder.size() + (folder.back() == L'\\' ? 0 : 1));
-    if (lstrcmpiW(pszName, L"zlsetup.inf") != 0)
+    if (!SameNameZ(pszName, L"zlsetup.inf"))
         printf("warning: the uninstaller reads zlsetup.inf in its start directory; this file is named %s\n",
                ShownWide(pszName).c_str());
 
