@@ -391,24 +391,39 @@ TEST_F(CheckerAgreesTest, WhereTheProgramRunsExitsWithZero)
     });
 }
 
+// The sample written to a path the wide calls reach.
+bool WriteSampleW(const std::wstring &path)
+{
+    std::string text = Sample();
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
+    CloseHandle(h);
+    return ok && written == text.size();
+}
+
+// The checker run on arg with dir as its current directory.
+RunResult RunCheckerIn(const std::wstring &dir, const std::string &arg)
+{
+    WCHAR saved[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    EXPECT_TRUE(SetCurrentDirectoryW(dir.c_str()));
+    RunResult check = RunProgram(Checker(), arg, "");
+    SetCurrentDirectoryW(saved);
+    return check;
+}
+
 // A start directory the code page spells as another folder: the program
 // stops at once (its own rows show that); the checker says so.
 TEST_F(CheckerTest, StartDirectoryTheCodePageCannotSpell)
 {
     std::wstring dir = L"C:\\zlvtests\\checker\\Setu\x0101p";
     ASSERT_TRUE(CreateDirectoryW(dir.c_str(), NULL));
-    std::string text = Sample();
-    HANDLE h = CreateFileW((dir + L"\\zlsetup.inf").c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    DWORD written = 0;
-    WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
-    CloseHandle(h);
+    ASSERT_TRUE(WriteSampleW(dir + L"\\zlsetup.inf"));
     // Handed on as the current directory: an ANSI command line cannot spell it.
-    WCHAR saved[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, saved);
-    ASSERT_TRUE(SetCurrentDirectoryW(dir.c_str()));
-    RunResult check = RunProgram(Checker(), "zlsetup.inf", "");
-    SetCurrentDirectoryW(saved);
+    RunResult check = RunCheckerIn(dir, "zlsetup.inf");
     EXPECT_EQ(3u, check.exitCode) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("the start directory holds a character the code page cannot spell "
                                                 "exactly; it shows \"Internal Error please contact the support\""))
@@ -421,18 +436,8 @@ TEST_F(CheckerTest, StartDirectoryTheCodePageCannotSpell)
 // the real zlsetup.inf, so the checker says this one is not it.
 TEST_F(CheckerTest, AFileNamedAlmostLikeZlsetupInfIsNamedAsOther)
 {
-    std::wstring path = zlvharness::Wide(root) + L"\\zl\x00ADsetup.inf";
-    std::string text = Sample();
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    DWORD written = 0;
-    WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
-    CloseHandle(h);
-    WCHAR saved[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, saved);
-    ASSERT_TRUE(SetCurrentDirectoryW(zlvharness::Wide(root).c_str()));
-    RunResult check = RunProgram(Checker(), zlvharness::Narrow(L"zl\x00ADsetup.inf"), "");
-    SetCurrentDirectoryW(saved);
+    ASSERT_TRUE(WriteSampleW(zlvharness::Wide(root) + L"\\zl\x00ADsetup.inf"));
+    RunResult check = RunCheckerIn(zlvharness::Wide(root), zlvharness::Narrow(L"zl\x00ADsetup.inf"));
     EXPECT_NE(std::string::npos, check.out.find("warning: the uninstaller reads zlsetup.inf in its start directory; "
                                                 "this file is named"))
         << check.out;
