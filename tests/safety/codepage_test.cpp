@@ -47,12 +47,13 @@ bool EndsInBackslashByte(const std::string &ch)
 }
 
 // Characters whose second byte is 0x5C, in the code page's bytes, and words
-// made of them, for the code page in use: in 932 the names of the reports,
-// elsewhere the first ideographs that end so.
+// made of them, for the code page in use: in 932 表, ソ and 能, elsewhere the
+// first ideographs that end so.
+//
 // A check that splits at the false separator tests the bytes before it as a
-// folder: Windows (and Wine) drop a lone lead byte at a path's end, so for 表
+// folder. Wine reads a lone lead byte at a path's end as nothing, so for 表
 // or ソフト it tests the folder above, which exists, and goes on; for 一覧表 or
-// 新ソフト it tests 一覧 or 新, which do not, and stops before the link.
+// 新ソフト it tests 一覧 or 新, which do not exist, and stops before the link.
 struct TrailNames {
     std::string a, b, c; // 表, ソ, 能: each a whole name ending in 0x5C
     std::string word1;   // 表示: a name with one inside
