@@ -382,9 +382,9 @@ static int Check(const WCHAR *pszArg)
         return Stop(pszWhy, "Internal Error please contact the support");
     }
 
-    // The product key's first character is a separator the registry path does not have.
+    // The product key's first character, whole, is a separator the registry path does not have.
     char szProductKey[INF_CB_PRODUCT_KEY];
-    JoinStrings(szProductKey, sizeof szProductKey, model.szProductKey[0] ? model.szProductKey + 1 : "", NULL);
+    JoinStrings(szProductKey, sizeof szProductKey, model.szProductKey + FirstCharacterBytes(model.szProductKey), NULL);
     if (!IsProductTree(szProductKey))
         printf("warning: the product key names HKEY_LOCAL_MACHINE\\%s, not the product's own tree "
                "HKEY_LOCAL_MACHINE\\%s, which OK deletes all the same\n",

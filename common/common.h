@@ -43,6 +43,9 @@ BOOL ExactAnsi(const WCHAR *pszWide, char *pszAnsi, size_t cbAnsi);
 BOOL SpellAnsi(const WCHAR *pszWide, char *pszAnsi, size_t cbAnsi);
 /* pszAnsi is the exact spelling of pszWide. */
 BOOL IsExactSpelling(const WCHAR *pszWide, const char *pszAnsi);
+/* The bytes of pszAnsi's first character: two for a double-byte character,
+ * 0 for "". Bytes that begin no whole character count one each. */
+size_t FirstCharacterBytes(const char *pszAnsi);
 
 /* ordinal.cpp */
 /* The first cchA characters of pszA and the first cchB of pszB are the same

@@ -51,6 +51,16 @@ BOOL SpellAnsi(const WCHAR *pszWide, char *pszAnsi, size_t cbAnsi)
     return TRUE;
 }
 
+size_t FirstCharacterBytes(const char *pszAnsi)
+{
+    // The shortest start that converts: a lead byte alone does not.
+    size_t cb = strnlen(pszAnsi, 4);
+    for (size_t n = 1; n <= cb; ++n)
+        if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pszAnsi, (int)n, NULL, 0) > 0)
+            return n;
+    return cb > 0 ? 1 : 0;
+}
+
 BOOL IsExactSpelling(const WCHAR *pszWide, const char *pszAnsi)
 {
     char szExact[1024];

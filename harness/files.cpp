@@ -11,26 +11,76 @@ std::wstring Wide(const std::string &s)
     return w;
 }
 
+std::string Narrow(const std::wstring &w)
+{
+    if (w.empty())
+        return "";
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), (int)w.size(), NULL, 0, NULL, NULL);
+    std::string s(n > 0 ? n : 0, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), (int)w.size(), &s[0], n, NULL, NULL);
+    return s;
+}
+
+size_t CharBytes(const std::string &s, size_t at)
+{
+    return at + 1 < s.size() && IsDBCSLeadByte((BYTE)s[at]) ? 2 : 1;
+}
+
+size_t FindSeparator(const std::string &path, size_t from)
+{
+    // From the start: only there is it known where characters begin.
+    for (size_t i = 0; i < path.size(); i += CharBytes(path, i))
+        if (i >= from && path[i] == '\\')
+            return i;
+    return std::string::npos;
+}
+
+size_t FindLastSeparator(const std::string &path)
+{
+    size_t last = std::string::npos;
+    for (size_t at = FindSeparator(path); at != std::string::npos; at = FindSeparator(path, at + 1))
+        last = at;
+    return last;
+}
+
+std::string TrimSeparators(const std::string &path)
+{
+    std::string p = path;
+    size_t last;
+    while (p.size() > 3 && (last = FindLastSeparator(p)) == p.size() - 1)
+        p.erase(last);
+    return p;
+}
+
+std::string LowerAscii(const std::string &s)
+{
+    std::string l = s;
+    for (size_t i = 0; i < l.size(); i += CharBytes(l, i))
+        if (l[i] >= 'A' && l[i] <= 'Z')
+            l[i] = (char)(l[i] - 'A' + 'a');
+    return l;
+}
+
 bool MakeFolders(const std::string &path)
 {
-    // From the first folder below the drive's root ("C:\x") onwards.
-    for (size_t i = 3; i <= path.size(); ++i) {
-        if (i != path.size() && path[i] != '\\')
-            continue;
-        std::string part = path.substr(0, i);
+    // From the first folder below the drive's root ("C:\x") onwards: every
+    // separator past it ends a folder, and so does the path's end.
+    for (size_t cut = FindSeparator(path, 3);; cut = FindSeparator(path, cut + 1)) {
+        std::string part = path.substr(0, cut);
         DWORD a = GetFileAttributesA(part.c_str());
-        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
-            continue;
         // Another process may make the same folder meanwhile.
-        if (!CreateDirectoryA(part.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
+        if ((a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) && !CreateDirectoryA(part.c_str(), NULL) &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
             return false;
+        if (cut == std::string::npos)
+            return true;
     }
-    return true;
 }
 
 bool WriteWholeFile(const std::string &path, const std::string &text, bool replace)
 {
-    size_t cut = path.find_last_of('\\');
+    size_t cut = FindLastSeparator(path);
     if (cut != std::string::npos && cut > 2 && !MakeFolders(path.substr(0, cut)))
         return false;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, replace ? CREATE_ALWAYS : CREATE_NEW,

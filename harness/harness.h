@@ -24,6 +24,23 @@ bool WriteWholeFile(const std::string &path, const std::string &text, bool repla
 std::string ReadWholeFile(const std::string &path);
 // A string of the code page as UTF-16.
 std::wstring Wide(const std::string &s);
+// UTF-16 in the code page, each character it lacks as "?" (no best fit: a
+// look-alike would name another file), as the snapshots name entries.
+std::string Narrow(const std::wstring &w);
+
+// Paths of the code page in whole characters. In a double-byte code page the
+// second byte of a character may be 0x5C, the byte of a backslash (0x95 0x5C
+// is one character in code page 932): a byte scan for '\\' cuts it.
+// The bytes of the character that starts at offset at: 1, or 2 for a lead byte.
+size_t CharBytes(const std::string &s, size_t at);
+// The first separator at or after from, or npos.
+size_t FindSeparator(const std::string &path, size_t from = 0);
+// The last separator, or npos.
+size_t FindLastSeparator(const std::string &path);
+// The path without the separators it ends in; "C:\\" keeps its own.
+std::string TrimSeparators(const std::string &path);
+// The letters A to Z lowered, second bytes of double-byte characters left alone.
+std::string LowerAscii(const std::string &s);
 
 // What to do once the uninstall dialog is visible.
 enum Action {

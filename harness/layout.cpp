@@ -37,7 +37,8 @@ Installation LayOutInstallation(const std::string &infPath, const LayoutOptions 
     }
     char productKey[INF_CB_PRODUCT_KEY];
     InfGetProductKey(productKey);
-    inst.productKey = productKey[0] ? productKey + 1 : "";
+    // As the program drops it: the first character, whole.
+    inst.productKey = productKey[0] ? productKey + CharBytes(productKey, 0) : "";
 
     std::string installation = inst.productKey + "\\Installation";
     HKEY h;

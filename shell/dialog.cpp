@@ -44,9 +44,11 @@ void ListInstalledComponents(HWND hDlg)
     char szProductKey[INF_CB_PRODUCT_KEY];
 
     InfGetProductKey(szProductKey);
-    // The product key starts with a separator that the registry path must not have.
-    if (szProductKey[0] != '\0')
-        memmove(szProductKey, szProductKey + 1, strlen(szProductKey));
+    // The product key starts with a separator that the registry path must not
+    // have. Its first character goes whole: one byte of a double-byte
+    // character would leave the other, which may read as "S" or "\".
+    size_t cbFirst = FirstCharacterBytes(szProductKey);
+    memmove(szProductKey, szProductKey + cbFirst, strlen(szProductKey + cbFirst) + 1);
 
     // Another product's setup information would have OK delete this
     // product's tree under its files.

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 using namespace zlvtest;
 
 namespace {
@@ -16,34 +14,6 @@ const char kProductKey[] = "Software\\Korvath\\Zelvane 1.0";
 std::string Checker()
 {
     return BinDir() + "\\zlvcheck.exe";
-}
-
-std::vector<std::string> LinesOf(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l)) {
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
-        lines.push_back(l);
-    }
-    return lines;
-}
-
-// The paths after "  delete      ", without notes, the trace file left out.
-std::vector<std::string> Deletions(const std::string &report)
-{
-    std::vector<std::string> out;
-    for (const std::string &l : LinesOf(report)) {
-        const std::string tag = "  delete      ";
-        if (l.compare(0, tag.size(), tag) != 0 || l.find("(the trace file") != std::string::npos)
-            continue;
-        std::string p = l.substr(tag.size());
-        size_t note = p.find("  (");
-        out.push_back(note == std::string::npos ? p : p.substr(0, note));
-    }
-    return out;
 }
 
 class CheckerTest : public ::testing::Test {
@@ -154,12 +124,12 @@ TEST_F(CheckerTest, DryRunNamesWhatOkDoesAndChangesNothing)
         std::string(sys) + "\\zlhelp32.dll", std::string(win) + "\\zelvane.ini",
         installDir + "\\ZLVRMWRK\\bin\\VSVIEW32.ocx", installDir + "\\cfg\\odd.ini",
     };
-    EXPECT_EQ(want, Deletions(rep));
+    EXPECT_EQ(want, CheckerDeletions(rep));
     zlvharness::Outcome o =
         zlvharness::RunUninstaller(BinDir() + "\\zlvuninst.exe", start, "", zlvharness::kPressOk);
     ASSERT_EQ(0u, o.exitCode);
     std::vector<std::string> traced;
-    for (const std::string &l : LinesOf(o.out))
+    for (const std::string &l : TextLines(o.out))
         if (l.find(":\\") != std::string::npos)
             traced.push_back(l);
     EXPECT_EQ(want, traced);
@@ -211,27 +181,6 @@ std::string Repeated(const std::string &text, size_t n)
 std::string Head(const std::string &productKey = "\\Software\\Korvath\\Zelvane 1.0")
 {
     return "[Version]\r\nSignature = \"$Windows NT$\"\r\n[Setup]\r\nProductKey = \"" + productKey + "\"\r\n";
-}
-
-// What the checker printed after a tag, in order; for "unregister" the
-// command line on the line after it.
-std::vector<std::string> Reported(const std::string &report, const std::string &tag)
-{
-    std::vector<std::string> lines = LinesOf(report), out;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].compare(0, tag.size(), tag) == 0 && i + 1 < lines.size())
-            out.push_back(lines[i + 1].substr(lines[i + 1].find_first_not_of(' ')));
-    return out;
-}
-
-// The box the report says the program would show.
-std::string BoxNamed(const std::string &report)
-{
-    size_t at = report.find("it shows \"");
-    if (at == std::string::npos)
-        return "";
-    at += 10;
-    return report.substr(at, report.find("\" and exits", at) - at);
 }
 
 // The installation directory the rows lay out: the folder of its first file.
@@ -338,17 +287,17 @@ void RunAgreeRow(const std::string &root, zlvharness::Installation &inst, const 
 
     zlvharness::Outcome o = zlvharness::RunUninstaller(BinDir() + "\\zlvuninst.exe", start, "", zlvharness::kPressOk);
     ASSERT_TRUE(o.ended) << o.problem;
-    std::vector<std::string> starts = LinesOf(ReadTextFile(start + "\\regsvr32.log"));
+    std::vector<std::string> starts = TextLines(ReadTextFile(start + "\\regsvr32.log"));
     switch (check.exitCode) {
     case 0: {
         EXPECT_TRUE(o.dialog.seen) << "box: " << o.box.text;
         EXPECT_EQ(0u, o.exitCode);
         std::vector<std::string> traced;
-        for (const std::string &l : LinesOf(o.out))
+        for (const std::string &l : TextLines(o.out))
             if (l.find(":\\") != std::string::npos)
                 traced.push_back(l);
-        EXPECT_EQ(Deletions(check.out), traced);
-        EXPECT_EQ(Reported(check.out, "  unregister  "), starts);
+        EXPECT_EQ(CheckerDeletions(check.out), traced);
+        EXPECT_EQ(CheckerReported(check.out, "  unregister  "), starts);
         break;
     }
     case 1:
@@ -357,8 +306,8 @@ void RunAgreeRow(const std::string &root, zlvharness::Installation &inst, const 
         EXPECT_TRUE(starts.empty());
         break;
     default:
-        EXPECT_EQ(BoxNamed(check.out), o.box.text) << check.out;
-        EXPECT_FALSE(BoxNamed(check.out).empty());
+        EXPECT_EQ(CheckerBox(check.out), o.box.text) << check.out;
+        EXPECT_FALSE(CheckerBox(check.out).empty());
         EXPECT_EQ(0xFFFFFFFFu, o.exitCode);
         EXPECT_TRUE(starts.empty());
     }
@@ -491,29 +440,56 @@ TEST_F(CheckerAgreesTest, TheDryRunOpensAndChecksAsTheRemovalDoes)
     });
 }
 
+// The sample written to a path the wide calls reach.
+bool WriteSampleW(const std::wstring &path)
+{
+    std::string text = Sample();
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
+    CloseHandle(h);
+    return ok && written == text.size();
+}
+
+// The checker run on arg with dir as its current directory.
+RunResult RunCheckerIn(const std::wstring &dir, const std::string &arg)
+{
+    WCHAR saved[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    EXPECT_TRUE(SetCurrentDirectoryW(dir.c_str()));
+    RunResult check = RunProgram(Checker(), arg, "");
+    SetCurrentDirectoryW(saved);
+    return check;
+}
+
 // A start directory the code page spells as another folder: the program
 // stops at once (its own rows show that); the checker says so.
 TEST_F(CheckerTest, StartDirectoryTheCodePageCannotSpell)
 {
     std::wstring dir = L"C:\\zlvtests\\checker\\Setu\x0101p";
     ASSERT_TRUE(CreateDirectoryW(dir.c_str(), NULL));
-    std::string text = Sample();
-    HANDLE h = CreateFileW((dir + L"\\zlsetup.inf").c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    DWORD written = 0;
-    WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
-    CloseHandle(h);
+    ASSERT_TRUE(WriteSampleW(dir + L"\\zlsetup.inf"));
     // Handed on as the current directory: an ANSI command line cannot spell it.
-    WCHAR saved[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, saved);
-    ASSERT_TRUE(SetCurrentDirectoryW(dir.c_str()));
-    RunResult check = RunProgram(Checker(), "zlsetup.inf", "");
-    SetCurrentDirectoryW(saved);
+    RunResult check = RunCheckerIn(dir, "zlsetup.inf");
     EXPECT_EQ(3u, check.exitCode) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("the start directory holds a character the code page cannot spell "
                                                 "exactly; it shows \"Internal Error please contact the support\""))
         << check.out;
     EXPECT_NE(std::string::npos, check.out.find("Setu?p")) << check.out;
+}
+
+// A name that a linguistic comparison takes for zlsetup.inf (it ignores the
+// soft hyphen) is another file to the file system: the program would read
+// the real zlsetup.inf, so the checker says this one is not it.
+TEST_F(CheckerTest, AFileNamedAlmostLikeZlsetupInfIsNamedAsOther)
+{
+    ASSERT_TRUE(WriteSampleW(zlvharness::Wide(root) + L"\\zl\x00ADsetup.inf"));
+    RunResult check = RunCheckerIn(zlvharness::Wide(root), zlvharness::Narrow(L"zl\x00ADsetup.inf"));
+    EXPECT_NE(std::string::npos, check.out.find("warning: the uninstaller reads zlsetup.inf in its start directory; "
+                                                "this file is named"))
+        << check.out;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "harness.h"
 #include "snapshot.h"
+#include "testlib.h"
 
 #include <windows.h>
 
@@ -101,6 +102,10 @@ struct Row {
     // order, and at most the line being written when the first was ended is
     // missing from both.
     bool endWhileHeld = false;
+    // zlvcheck.exe runs on the row's zlsetup.inf first, under the snapshot:
+    // its dry run must change nothing and name exactly what OK then does
+    // (the files traced, the tool's command lines, or the box).
+    bool checker = false;
 };
 
 // What a case holds while it runs.
@@ -131,6 +136,7 @@ struct Result {
     std::vector<std::string> lostToWine; // entries of unobservable that went
     zlvharness::Outcome interrupted; // the run cut short, for rows that have one
     bool installationLeft = false;   // the installation key was there after it
+    zlvtest::RunResult checker = {};  // zlvcheck.exe's run, for rows that have one
 };
 
 // Sets up, snapshots, runs, snapshots and cleans up one row. tamper, when

@@ -46,14 +46,27 @@ const std::vector<std::string> kSampleItems = {"Engine - Calculation engine", "R
 const std::vector<std::string> kBinFiles = {"{I}\\bin\\engine.ocx", "{I}\\bin\\zlcore.dll"};
 const std::vector<std::string> kOtherFolders = {"{I}\\tools", "{I}\\ZLVRMWRK", "{I}\\zlvtrace.trc"};
 
+// Text of the code page in use as UTF-16 with a byte-order mark.
 std::string Utf16(const std::string &ansi)
 {
-    int n = MultiByteToWideChar(1252, 0, ansi.c_str(), (int)ansi.size(), NULL, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(1252, 0, ansi.c_str(), (int)ansi.size(), &w[0], n);
+    std::wstring w = zlvharness::Wide(ansi);
     std::string bytes = "\xFF\xFE";
     bytes.append((const char *)w.data(), w.size() * sizeof(wchar_t));
     return bytes;
+}
+
+// A name outside ASCII that the code page spells: "résumé" in 1252, 表示 in
+// the double-byte code pages.
+std::string NameOutsideAscii()
+{
+    return zlvharness::Narrow(FirstSpelled({L"r\x00E9sum\x00E9", L"\x8868\x793A", L"\xD55C\xAE00"}));
+}
+
+// A character the code page lacks, the ANSI calls see "?": U+4E2D in 1252;
+// the double-byte code pages have it, and lack a Thai letter.
+std::wstring LackedChar()
+{
+    return FirstLacked({L"\x4E2D", L"\x0E01"});
 }
 
 void RewriteInfAsUtf16(Case &c)
@@ -141,21 +154,20 @@ std::vector<std::string> SkipEveryThird()
 
 void UnspellableName(Case &c)
 {
-    // U+4E2D has no form in code page 1252: the library hands over "?".
+    // A character the code page lacks: the library hands over "?".
+    const std::wstring lacked = LackedChar();
+    ASSERT_NE(L"", lacked);
     std::string path = c.startDir + "\\zlsetup.inf";
-    std::string ansi = ReadTextFile(path);
-    int n = MultiByteToWideChar(1252, 0, ansi.c_str(), (int)ansi.size(), NULL, 0);
-    std::wstring text(n, L'\0');
-    MultiByteToWideChar(1252, 0, ansi.c_str(), (int)ansi.size(), &text[0], n);
+    std::wstring text = zlvharness::Wide(ReadTextFile(path));
     size_t at = text.find(L"UNSPELLABLE");
     ASSERT_NE(std::wstring::npos, at);
-    text.replace(at, 11, L"\x4E2D");
+    text.replace(at, 11, lacked);
     std::string bytes = "\xFF\xFE";
     bytes.append((const char *)text.data(), text.size() * sizeof(wchar_t));
     ASSERT_TRUE(WriteTextFile(path, bytes));
     // The file of that name, made through the wide calls, and a one-letter
     // name that "?" as a wildcard would match.
-    std::wstring real = L"\\\\?\\" + std::wstring(c.installDir.begin(), c.installDir.end()) + L"\\bin\\\x4E2D.txt";
+    std::wstring real = L"\\\\?\\" + zlvharness::Wide(c.installDir) + L"\\bin\\" + lacked + L".txt";
     HANDLE h = CreateFileW(real.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
     CloseHandle(h);
@@ -202,11 +214,12 @@ TEST(HostileTest, SetupInformationAtItsLimits)
          .skip = SkipEveryThird(),
          .prepare = ManyComponents,
          .expect = {.gone = {"{K}", "{I}\\zlvtrace.trc"}}},
+        // A name of the code page in use, which the file's UTF-16 gives back.
         {.name = "UTF-16 file with a byte-order mark",
-         .inf = SampleWith(kReportLine, "File = \"tools\", \"r\xE9sum\xE9.txt\"\r\n"),
+         .inf = SampleWith(kReportLine, "File = \"tools\", \"" + NameOutsideAscii() + ".txt\"\r\n"),
          .prepare = RewriteInfAsUtf16,
          .expect = {.items = kSampleItems,
-                    .trace = Cat({kSampleFiles, {"{I}\\tools\\r\xE9sum\xE9.txt"}, kSampleKeys}),
+                    .trace = Cat({kSampleFiles, {"{I}\\tools\\" + NameOutsideAscii() + ".txt"}, kSampleKeys}),
                     .starts = kSampleStarts,
                     .gone = kSampleGone}},
         {.name = "UTF-16 name the ANSI code page cannot spell",
@@ -486,18 +499,19 @@ void LinkForLibraryFile(Case &c)
     ASSERT_TRUE(MakeSymlink(c.root + "\\outside.dll", c.installDir + "\\bin\\zlcore.dll"));
 }
 
-// U+4E2D has no form in code page 1252: the ANSI calls see "?".
+// A character the code page lacks: the ANSI calls see "?".
 void UnspellableFolder(Case &c)
 {
-    std::wstring dir(c.installDir.begin(), c.installDir.end());
-    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dir + L"\\\x4E2D").c_str(), NULL));
+    ASSERT_NE(L"", LackedChar());
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + zlvharness::Wide(c.installDir) + L"\\" + LackedChar()).c_str(), NULL));
 }
 
 void UnspellableKey(Case &)
 {
     HKEY h;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Korvath\\Zelvane 1.0\\\x4E2D", 0, NULL,
-                                             0, KEY_ALL_ACCESS, NULL, &h, NULL));
+    ASSERT_NE(L"", LackedChar());
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\Korvath\\Zelvane 1.0\\" + LackedChar()).c_str(),
+                                             0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL));
     RegCloseKey(h);
 }
 

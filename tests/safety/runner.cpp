@@ -40,12 +40,14 @@ std::string Replace(std::string s, const std::string &from, const std::string &t
 std::wstring LongPath(const std::string &path)
 {
     std::string p;
-    for (size_t i = 0; i < path.size(); ++i)
-        if (!(path[i] == '\\' && i > 0 && path[i - 1] == '\\'))
-            p += path[i];
-    while (p.size() > 3 && p.back() == '\\')
-        p.pop_back();
-    return L"\\\\?\\" + zlvharness::Wide(p);
+    bool separator = false;
+    for (size_t i = 0; i < path.size(); i += zlvharness::CharBytes(path, i)) {
+        bool here = path[i] == '\\';
+        if (!(here && separator))
+            p.append(path, i, zlvharness::CharBytes(path, i));
+        separator = here;
+    }
+    return L"\\\\?\\" + zlvharness::Wide(zlvharness::TrimSeparators(p));
 }
 
 std::wstring WideReplace(std::wstring s, const std::wstring &from, const std::wstring &to)
@@ -55,24 +57,21 @@ std::wstring WideReplace(std::wstring s, const std::wstring &from, const std::ws
     return s;
 }
 
-std::string Lower(std::string s)
+std::string Lower(const std::string &s)
 {
-    for (char &ch : s)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = (char)(ch - 'A' + 'a');
-    return s;
+    return zlvharness::LowerAscii(s);
 }
 
 std::string DirName(const std::string &path)
 {
-    size_t cut = path.find_last_of('\\');
+    size_t cut = zlvharness::FindLastSeparator(path);
     return cut == std::string::npos ? "" : path.substr(0, cut);
 }
 
 bool IsBelow(const std::string &path, const std::string &dir)
 {
-    return path.size() > dir.size() && _strnicmp(path.c_str(), dir.c_str(), dir.size()) == 0 &&
-           path[dir.size()] == '\\';
+    return path.size() > dir.size() && Lower(path).compare(0, dir.size(), Lower(dir)) == 0 &&
+           zlvharness::FindSeparator(path, dir.size()) == dir.size();
 }
 
 // Everything on drive T: goes between cases: some cases install at its root.
@@ -355,7 +354,7 @@ bool MakeKeyDeep(const std::string &path)
     size_t start = 0;
     bool ok = true;
     while (ok && start <= path.size()) {
-        size_t cut = path.find('\\', start);
+        size_t cut = zlvharness::FindSeparator(path, start);
         std::string part = path.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
         HKEY next;
         ok = RegCreateKeyExW(h, zlvharness::Wide(part).c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &next, NULL) == ERROR_SUCCESS;
@@ -501,6 +500,8 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
         r.stdoutSeen = ProbeStdout(row.out, c.startDir);
     if (r.problem.empty()) {
         zlvsnap::Snapshot before = zlvsnap::TakeSnapshot();
+        if (row.checker)
+            r.checker = RunProgram(BinDir() + "\\zlvcheck.exe", Quote(c.startDir + "\\zlsetup.inf"), c.root);
         std::string exe = BinDir() + "\\zlvuninst.exe";
         zlvharness::RunExtras extras;
         extras.startDir = WideReplace(row.wideStartDir, L"{R}", zlvharness::Wide(c.root));
@@ -648,6 +649,27 @@ bool CheckRow(const Row &row, const Result &r)
     }
     if (row.tool == kRecorder) {
         EXPECT_EQ(e.starts, r.starts) << "registration tool command lines";
+    }
+    if (row.checker) {
+        const std::string &report = r.checker.out;
+        EXPECT_TRUE(r.checker.started);
+        if (!e.box) {
+            EXPECT_EQ(0u, r.checker.exitCode) << report;
+            std::vector<std::string> traced;
+            for (const std::string &l : TextLines(o.out))
+                if (l.find(":\\") != std::string::npos)
+                    traced.push_back(l);
+            EXPECT_EQ(traced, CheckerDeletions(report)) << "the checker's deletions\n" << report;
+            if (row.tool == kRecorder) {
+                EXPECT_EQ(r.starts, CheckerReported(report, "  unregister  ")) << "the checker's command lines\n"
+                                                                                << report;
+            }
+        } else if (std::string(e.box) == kBoxSetupInfo) {
+            EXPECT_EQ(1u, r.checker.exitCode) << report;
+        } else {
+            EXPECT_EQ(3u, r.checker.exitCode) << report;
+            EXPECT_EQ(e.box, CheckerBox(report)) << report;
+        }
     }
     EXPECT_TRUE(r.faults.empty()) << "unexpected changes:\n" << zlvsnap::Report(r.faults);
     EXPECT_TRUE(r.missingStays.empty()) << "gone, though expected to stay:\n" << zlvsnap::Report(r.missingStays);

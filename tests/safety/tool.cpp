@@ -33,15 +33,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         CloseHandle(h);
         return 0;
     }
-    char log[MAX_PATH + 16];
-    DWORD n = GetModuleFileNameA(NULL, log, MAX_PATH);
+    // Wide: a folder name may end in a double-byte character whose second
+    // byte is that of a backslash.
+    WCHAR log[MAX_PATH + 16];
+    DWORD n = GetModuleFileNameW(NULL, log, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return 1;
-    char *slash = strrchr(log, '\\');
+    WCHAR *slash = wcsrchr(log, L'\\');
     if (!slash)
         return 1;
-    memcpy(slash + 1, "regsvr32.log", sizeof "regsvr32.log"); // room: MAX_PATH + 16
-    HANDLE h = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+    memcpy(slash + 1, L"regsvr32.log", sizeof L"regsvr32.log"); // room: MAX_PATH + 16
+    HANDLE h = CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE)
         return 1;

@@ -1,5 +1,7 @@
 #include "snapshot.h"
 
+#include "harness.h"
+
 #include <windows.h>
 
 #include <cctype>
@@ -15,17 +17,11 @@ namespace zlvsnap {
 namespace {
 
 // Wide calls throughout: a hostile case may leave paths longer than MAX_PATH
-// or names the ANSI code page cannot spell, and the snapshot must still see them.
-std::string Narrow(const std::wstring &w)
-{
-    if (w.empty())
-        return "";
-    // Without best fit: "Set\x016Bp" must not be named as its decoy "Setup".
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), (int)w.size(), NULL, 0, NULL, NULL);
-    std::string s(n, '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), (int)w.size(), &s[0], n, NULL, NULL);
-    return s;
-}
+// or names the ANSI code page cannot spell, and the snapshot must still see
+// them. Named without best fit: "Set\x016Bp" must not be named as its decoy
+// "Setup". Names are cut only at whole characters (a double-byte character
+// may end in the byte of a backslash).
+using zlvharness::Narrow;
 
 std::string Hex(unsigned long long v, int digits)
 {
@@ -137,15 +133,7 @@ void WalkFolder(const std::wstring &dir, const std::string &shown, Snapshot *s)
         WalkFolder(d.first, d.second, s);
 }
 
-std::wstring Wide(const std::string &s)
-{
-    if (s.empty())
-        return L"";
-    int n = MultiByteToWideChar(CP_ACP, 0, s.data(), (int)s.size(), NULL, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, s.data(), (int)s.size(), &w[0], n);
-    return w;
-}
+using zlvharness::Wide;
 
 std::string ValueText(DWORD type, const BYTE *data, size_t cb)
 {
@@ -463,11 +451,7 @@ bool ExportKey(HKEY root, const wchar_t *path, const std::string &shown, Snapsho
 
 std::string Lower(const std::string &s)
 {
-    std::string l = s;
-    for (char &c : l)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return l;
+    return zlvharness::LowerAscii(s);
 }
 
 // The name of the gone item that covers entry, or NULL: the entry itself, the
@@ -487,7 +471,8 @@ const std::string *CoveredBy(const std::string &entry, const std::set<std::strin
         if (hit != gone.end())
             return &*hit;
     }
-    for (size_t cut = l.find_last_of('\\'); cut != std::string::npos && cut > 0; cut = l.find_last_of('\\')) {
+    for (size_t cut = zlvharness::FindLastSeparator(l); cut != std::string::npos && cut > 0;
+         cut = zlvharness::FindLastSeparator(l)) {
         l.erase(cut);
         hit = gone.find(l);
         if (hit != gone.end())
@@ -603,9 +588,7 @@ std::vector<std::string> UnexpectedChanges(const Snapshot &before, const Snapsho
 {
     std::set<std::string> goneSet;
     for (const std::string &g : gone) {
-        std::string l = Lower(g);
-        while (l.size() > 3 && l.back() == '\\')
-            l.pop_back();
+        std::string l = zlvharness::TrimSeparators(Lower(g));
         goneSet.insert(l);
     }
     std::vector<std::string> faults;
@@ -628,9 +611,7 @@ std::vector<std::string> UnexpectedChanges(const Snapshot &before, const Snapsho
         if (!before.entries.count(a.first))
             faults.push_back("appeared: " + a.first);
     for (const std::string &g : gone) {
-        std::string l = Lower(g);
-        while (l.size() > 3 && l.back() == '\\')
-            l.pop_back();
+        std::string l = zlvharness::TrimSeparators(Lower(g));
         if (!used.count(l))
             faults.push_back("absent:   " + g);
     }

@@ -52,8 +52,11 @@ TEST_F(SnapshotTest, RegistryExportAgreesWithAWalkKeyByKey)
     std::string big(3000, '\x7f');
     ASSERT_TRUE(SetRawValue(kKey, "Quote \" and \\ [x]", REG_BINARY, big.data(), (DWORD)big.size()));
     HKEY h;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\ZelvaneTests\\Snapshot\\\x4E2D [b]", 0,
-                                             NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL));
+    // U+4E2D in 1252; the double-byte code pages have it, and lack a Thai letter.
+    const std::wstring lacked = FirstLacked({L"\x4E2D", L"\x0E01"});
+    ASSERT_NE(L"", lacked);
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\ZelvaneTests\\Snapshot\\" + lacked + L" [b]").c_str(),
+                                             0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL));
     RegSetValueExW(h, L"\x00e9\t\n", 0, REG_SZ, (const BYTE *)L"\x4E2D\"\\", 8);
     RegCloseKey(h);
     HKEY parent;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 namespace zlvtest {
@@ -14,7 +15,7 @@ std::string BinDir()
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(NULL, path, sizeof path);
     std::string s(path, n);
-    return s.substr(0, s.find_last_of('\\'));
+    return s.substr(0, zlvharness::FindLastSeparator(s));
 }
 
 std::string UnixPath(const std::string &winPath)
@@ -37,12 +38,16 @@ std::string UnixPath(const std::string &winPath)
 bool RunUnixUntil(const std::string &cmdline, bool (*done)(const std::string &), const std::string &arg,
                   DWORD timeoutMs)
 {
-    STARTUPINFOA si = {};
+    STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    std::vector<char> cmd(cmdline.begin(), cmdline.end());
-    cmd.push_back('\0');
-    if (!CreateProcessA(NULL, cmd.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+    // Wide: the ANSI call would read the UTF-8 of a name outside ASCII in the code page.
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cmdline.c_str(), -1, NULL, 0);
+    if (n <= 0)
+        return false;
+    std::vector<WCHAR> cmd(n);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cmdline.c_str(), -1, cmd.data(), n);
+    if (!CreateProcessW(NULL, cmd.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
         return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -102,11 +107,18 @@ static bool Appeared(const std::string &p)
 bool MakeSymlink(const std::string &targetWinPath, const std::string &linkWinPath)
 {
     std::string target = UnixPath(targetWinPath);
-    size_t cut = linkWinPath.find_last_of('\\');
+    size_t cut = zlvharness::FindLastSeparator(linkWinPath);
     std::string linkDir = UnixPath(linkWinPath.substr(0, cut));
     if (target.empty() || linkDir.empty())
         return false;
-    std::string link = linkDir + "/" + linkWinPath.substr(cut + 1);
+    // The link's own name, from the code page to UTF-8 as Unix names are.
+    std::wstring name = zlvharness::Wide(linkWinPath.substr(cut + 1));
+    int n = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, NULL, 0, NULL, NULL);
+    if (n <= 1)
+        return false;
+    std::string utf8(n - 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, &utf8[0], n, NULL, NULL);
+    std::string link = linkDir + "/" + utf8;
     return RunUnixUntil("/bin/ln -s " + ArgQuote(target) + " " + ArgQuote(link), Appeared, linkWinPath);
 }
 
@@ -216,11 +228,8 @@ bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPa
     std::string path = targetPath;
     if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && _strnicmp(path.c_str(), "Software\\", 9) == 0)
         path.insert(9, "Wow6432Node\\");
-    for (char c : path)
-        target += (wchar_t)(unsigned char)c;
-    std::wstring link;
-    for (char c : linkPath)
-        link += (wchar_t)(unsigned char)c;
+    target += zlvharness::Wide(path);
+    std::wstring link = zlvharness::Wide(linkPath);
     HKEY h;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, link.c_str(), 0, NULL, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL, &h,
                         NULL) != ERROR_SUCCESS)
@@ -232,6 +241,75 @@ bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPa
     return rc == ERROR_SUCCESS;
 }
 
+std::vector<std::string> TextLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+std::vector<std::string> CheckerDeletions(const std::string &report)
+{
+    std::vector<std::string> out;
+    for (const std::string &l : TextLines(report)) {
+        const std::string tag = "  delete      ";
+        if (l.compare(0, tag.size(), tag) != 0 || l.find("(the trace file") != std::string::npos)
+            continue;
+        std::string p = l.substr(tag.size());
+        size_t note = p.find("  (");
+        out.push_back(note == std::string::npos ? p : p.substr(0, note));
+    }
+    return out;
+}
+
+std::vector<std::string> CheckerReported(const std::string &report, const std::string &tag)
+{
+    std::vector<std::string> lines = TextLines(report), out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].compare(0, tag.size(), tag) == 0 && i + 1 < lines.size())
+            out.push_back(lines[i + 1].substr(lines[i + 1].find_first_not_of(' ')));
+    return out;
+}
+
+std::string CheckerBox(const std::string &report)
+{
+    size_t at = report.find("it shows \"");
+    if (at == std::string::npos)
+        return "";
+    at += 10;
+    return report.substr(at, report.find("\" and exits", at) - at);
+}
+
+static bool IsSpelled(const wchar_t *text)
+{
+    BOOL usedDefault = FALSE;
+    char bytes[64];
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, bytes, sizeof bytes, NULL, &usedDefault);
+    return n > 0 && !usedDefault;
+}
+
+std::wstring FirstSpelled(std::initializer_list<const wchar_t *> candidates)
+{
+    for (const wchar_t *c : candidates)
+        if (IsSpelled(c))
+            return c;
+    return L"";
+}
+
+std::wstring FirstLacked(std::initializer_list<const wchar_t *> candidates)
+{
+    for (const wchar_t *c : candidates)
+        if (!IsSpelled(c))
+            return c;
+    return L"";
+}
+
 std::string Quote(const std::string &arg)
 {
     return "\"" + arg + "\"";
@@ -239,7 +317,7 @@ std::string Quote(const std::string &arg)
 
 std::string TestControlKey(const std::string &path)
 {
-    return "CLSID\\ZelvaneTest." + path.substr(path.find_last_of('\\') + 1);
+    return "CLSID\\ZelvaneTest." + path.substr(zlvharness::FindLastSeparator(path) + 1);
 }
 
 std::string RegisterTestControlAt(const std::string &path)

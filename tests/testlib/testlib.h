@@ -5,6 +5,7 @@
 #define ZLV_TESTLIB_H
 
 #include <windows.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,11 @@ namespace zlvtest {
 // Folder that holds the test programs, zlvuninst.exe and rdsetup.dll.
 std::string BinDir();
 
-// Unix path of a Windows path, through Wine's own mapping.
+// Unix path of a Windows path, through Wine's own mapping (UTF-8, the runs' locales).
 std::string UnixPath(const std::string &winPath);
 
-// Runs a Unix command line (Wine starts it detached) and waits up to
-// timeoutMs for done() to hold. Returns whether it held.
+// Runs a Unix command line, in UTF-8 as Unix names are (Wine starts it
+// detached), and waits up to timeoutMs for done() to hold. Returns whether it held.
 bool RunUnixUntil(const std::string &cmdline, bool (*done)(const std::string &), const std::string &arg,
                   DWORD timeoutMs = 10000);
 
@@ -58,6 +59,24 @@ struct RunResult {
 };
 RunResult RunProgram(const std::string &exe, const std::string &args, const std::string &curDir,
                      DWORD timeoutMs = 60000);
+
+// Which characters the ANSI code page spells depends on the code page (U+4E2D
+// is "?" in 1252, a character of its own in 932): rows about a name the code
+// page lacks, or one it has, pick theirs for the code page in use.
+// The first candidate the code page spells exactly; "" when it spells none.
+std::wstring FirstSpelled(std::initializer_list<const wchar_t *> candidates);
+// The first candidate the code page has no spelling for; "" when it has all.
+std::wstring FirstLacked(std::initializer_list<const wchar_t *> candidates);
+
+// Text split into lines, CR LF or LF.
+std::vector<std::string> TextLines(const std::string &text);
+// zlvcheck.exe's report: the paths after "  delete      ", without notes,
+// the trace file left out; what it printed after a tag, in order (for
+// "  unregister  " the command line on the line after it); and the box it
+// says the program would show ("" none).
+std::vector<std::string> CheckerDeletions(const std::string &report);
+std::vector<std::string> CheckerReported(const std::string &report, const std::string &tag);
+std::string CheckerBox(const std::string &report);
 
 // Windows quoting of one argument for a command line.
 std::string Quote(const std::string &arg);

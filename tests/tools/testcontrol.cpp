@@ -17,24 +17,26 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID)
     return TRUE;
 }
 
-static bool FormKey(char *pszKey, size_t cbKey)
+// Wide, so a file name whose last byte in the code page is 0x5C (a
+// double-byte character) is not cut at it.
+static bool FormKey(WCHAR *pszKey, size_t cchKey)
 {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(s_hModule, path, sizeof path);
-    if (n == 0 || n >= sizeof path)
+    WCHAR path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(s_hModule, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
         return false;
-    const char *name = strrchr(path, '\\');
+    const WCHAR *name = wcsrchr(path, L'\\');
     name = name ? name + 1 : path;
-    int len = snprintf(pszKey, cbKey, "CLSID\\ZelvaneTest.%s", name);
-    return len > 0 && (size_t)len < cbKey;
+    int len = _snwprintf(pszKey, cchKey, L"CLSID\\ZelvaneTest.%ls", name);
+    return len > 0 && (size_t)len < cchKey;
 }
 
 extern "C" HRESULT WINAPI DllRegisterServer(void)
 {
-    char key[MAX_PATH + 32];
+    WCHAR key[MAX_PATH + 32];
     HKEY h;
-    if (!FormKey(key, sizeof key) ||
-        RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL) != ERROR_SUCCESS)
+    if (!FormKey(key, sizeof key / sizeof key[0]) ||
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, key, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL) != ERROR_SUCCESS)
         return E_FAIL;
     RegCloseKey(h);
     return S_OK;
@@ -42,9 +44,9 @@ extern "C" HRESULT WINAPI DllRegisterServer(void)
 
 extern "C" HRESULT WINAPI DllUnregisterServer(void)
 {
-    char key[MAX_PATH + 32];
-    if (!FormKey(key, sizeof key))
+    WCHAR key[MAX_PATH + 32];
+    if (!FormKey(key, sizeof key / sizeof key[0]))
         return E_FAIL;
     Sleep(1000);
-    return RegDeleteKeyA(HKEY_CLASSES_ROOT, key) == ERROR_SUCCESS ? S_OK : E_FAIL;
+    return RegDeleteKeyW(HKEY_CLASSES_ROOT, key) == ERROR_SUCCESS ? S_OK : E_FAIL;
 }
