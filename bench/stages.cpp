@@ -92,7 +92,7 @@ static int Ours(char **a)
                 char dir[INF_CB_FILE_DIR], name[INF_CB_FILE_NAME], path[CB_FILE_PATH];
                 InfGetFileDirectory(dir);
                 InfGetFileName(name);
-                if (FormFileDestination(g_szInstallDir, dir, name, path) == ENTRY_ACT)
+                if (FormFileDestination(g_szInstallDir, dir, name, path) == PATH_OK)
                     paths.push_back(path);
             }
         }

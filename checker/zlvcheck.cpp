@@ -13,7 +13,7 @@
 // value is printed with its control characters escaped (ESC as \x1B), so no
 // value can hide or rewrite what the terminal shows.
 #include "infmodel.h"
-#include "removal.h"
+#include "decisions.h"
 #include "setupinfo.h"
 
 #include <setupapi.h>
@@ -32,7 +32,7 @@ static const char s_szUsage[] =
     "usage: zlvcheck PATH-TO-zlsetup.inf\n"
     "exit status:\n"
     "  0  loadable, and the uninstaller would run in the file's folder: the dry run shows what OK does\n"
-    "  1  not loadable: the uninstaller would stop with \"Internal Error please contact the support\"\n"
+    "  1  not loadable: the uninstaller would stop with \"" BOX_SETUP_INFO "\"\n"
     "  2  usage\n"
     "  3  loadable, but the uninstaller would stop before its dialog: the reason is printed\n";
 
@@ -195,7 +195,7 @@ static int Stop(const char *pszWhy, const char *pszBox)
     return EXIT_STOPS;
 }
 
-static void PassOver(const char *pszWhat, ENTRY_VERDICT verdict, const char *pszDetail)
+static void PassOver(const char *pszWhat, PATH_VERDICT verdict, const char *pszDetail)
 {
     printf("  pass over   %s  (%s%s%s)\n", Shown(pszWhat).c_str(), DescribeVerdict(verdict), pszDetail ? ": " : "",
            pszDetail ? pszDetail : "");
@@ -228,32 +228,32 @@ static void ReportComponent(void *pContext, BOOL fInstalled)
            Shown(szDescription).c_str());
 }
 
-static void ReportUnregistration(void *pContext, const char *pszEntry, BOOL fControl, ENTRY_VERDICT verdict,
+static void ReportUnregistration(void *pContext, const char *pszEntry, BOOL fControl, PATH_VERDICT verdict,
                                  const ENTRY_TARGET *pTarget, const char *pszCommandLine)
 {
     (void)pContext;
     (void)fControl;
-    if (verdict == ENTRY_ACT) {
+    if (verdict == PATH_OK) {
         printf("  unregister  %s\n              %s\n", Shown(pTarget->szPath).c_str(), Shown(pszCommandLine).c_str());
         return;
     }
     const char *pszDetail = NULL;
-    if (verdict == ENTRY_TOO_LONG)
+    if (verdict == PATH_TOO_LONG)
         pszDetail = pszCommandLine ? "the command line, tool and file, over 255 characters"
                                    : "the file's path, over 259 characters";
     PassOver(pszEntry, verdict, pszDetail);
 }
 
-static void ReportDeletion(void *pContext, const char *pszDirectory, const char *pszFileName, ENTRY_VERDICT verdict,
+static void ReportDeletion(void *pContext, const char *pszDirectory, const char *pszFileName, PATH_VERDICT verdict,
                            const ENTRY_TARGET *pTarget)
 {
     (void)pContext;
     if (!pszDirectory) {
-        if (verdict == ENTRY_ACT)
+        if (verdict == PATH_OK)
             printf("  delete      %s  (the trace file, not traced)\n", Shown(pTarget->szPath).c_str());
         return;
     }
-    if (verdict == ENTRY_ACT) {
+    if (verdict == PATH_OK) {
         printf("  delete      %s%s\n", Shown(pTarget->szPath).c_str(), TargetNote(pTarget).c_str());
         return;
     }
@@ -267,7 +267,6 @@ static void ReportDeletion(void *pContext, const char *pszDirectory, const char 
 static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *pszProductKey,
                   const char *pszInstallDir)
 {
-    DRY_RUN dry = {ReportUnregistration, ReportDeletion, NULL};
     PATH_CHECKS checks;
     size_t installed = 0;
 
@@ -277,8 +276,6 @@ static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *p
                Shown(pszInfPath).c_str());
         return EXIT_NOT_LOADABLE;
     }
-    JoinStrings(g_szStartDir, sizeof g_szStartDir, pszStartDir, NULL);
-    JoinStrings(g_szInstallDir, sizeof g_szInstallDir, pszInstallDir, NULL);
 
     printf("\nOn this machine (a dry run: nothing is changed)\n");
     printf("installation  %s\n", Shown(pszInstallDir).c_str());
@@ -286,15 +283,15 @@ static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *p
     MarkInstalledComponents(pszProductKey, ReportComponent, &installed);
 
     printf("\nUnregistration, in order\n");
-    UnregisterControls(&dry);
+    DecideUnregistrations(pszStartDir, pszInstallDir, ReportUnregistration, NULL);
 
     printf("\nFile deletion, in order (each deleted path is also a trace line)\n");
-    DeleteFiles(pszInstallDir, &dry);
+    DecideFileDeletions(pszInstallDir, FALSE, ReportDeletion, NULL);
 
     printf("\nThen\n");
     HANDLE hInstall;
-    ENTRY_VERDICT sweep = OpenSweepRoot(&checks, pszInstallDir, &hInstall);
-    if (sweep == ENTRY_ACT)
+    PATH_VERDICT sweep = OpenSweepRoot(&checks, pszInstallDir, &hInstall);
+    if (sweep == PATH_OK)
         printf("  remove every subdirectory of %s left without files%s\n", Shown(pszInstallDir).c_str(),
                hInstall ? "" : "  (not there)");
     else
@@ -302,7 +299,7 @@ static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *p
     printf("  delete the registry tree HKEY_LOCAL_MACHINE\\%s, its key Installation last%s\n", PRODUCT_REGISTRY_KEY,
            ProductTreeExists() ? "" : "  (not there)");
     // Where the sweep is refused, so is the removal of the folder itself.
-    if (sweep == ENTRY_ACT)
+    if (sweep == PATH_OK)
         printf("  remove %s if it is empty by then\n", Shown(pszInstallDir).c_str());
     else
         PassOver("the removal of the installation directory", sweep, NULL);
@@ -327,14 +324,14 @@ static std::wstring FolderOf(const WCHAR *pszFull)
 // The start-up limits: the start directory read through the ANSI call into
 // 256 bytes, spelled exactly, and zlsetup.inf's path fitting 256 bytes.
 // Returns the reason the program would stop there, or NULL.
-static const char *CheckStartDirectory(const std::wstring &folder, char pszStartDir[256])
+static const char *CheckStartDirectory(const std::wstring &folder, char pszStartDir[CB_START_DIR])
 {
-    char szInfPath[256];
+    char szInfPath[INF_CB_PATH];
     static char s_szWhy[128];
-    if (!ExactAnsi(folder.c_str(), pszStartDir, 256)) {
+    if (!ExactAnsi(folder.c_str(), pszStartDir, CB_START_DIR)) {
         int cb = WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, NULL, 0, NULL, NULL);
         pszStartDir[0] = '\0';
-        if (cb > 256) {
+        if (cb > CB_START_DIR) {
             snprintf(s_szWhy, sizeof s_szWhy, "the start directory has %d characters, more than 255 fit", cb - 1);
             return s_szWhy;
         }
@@ -371,15 +368,15 @@ static int Check(const WCHAR *pszArg)
     // were started in the folder that holds this file.
     std::wstring folder = FolderOf(szFull);
     const WCHAR *pszName = szFull + (folder.empty() ? 0 : folder.size() + (folder.back() == L'\\' ? 0 : 1));
-    if (!SameNameZ(pszName, L"zlsetup.inf"))
+    if (!SameNameZ(pszName, SETUP_INFO_FILE_NAMEW))
         printf("warning: the uninstaller reads zlsetup.inf in its start directory; this file is named %s\n",
                ShownWide(pszName).c_str());
 
-    char szStartDir[256];
+    char szStartDir[CB_START_DIR];
     const char *pszWhy = CheckStartDirectory(folder, szStartDir);
     if (pszWhy) {
         printf("start directory  %s\n", ShownWide(folder.c_str()).c_str());
-        return Stop(pszWhy, "Internal Error please contact the support");
+        return Stop(pszWhy, BOX_SETUP_INFO);
     }
 
     // The product key's first character, whole, is a separator the registry path does not have.
@@ -391,14 +388,14 @@ static int Check(const WCHAR *pszArg)
                Shown(szProductKey).c_str(), PRODUCT_REGISTRY_KEY);
     if (IsAnotherProduct(szProductKey))
         return Stop("the product key is another product's while this product's tree exists",
-                    "Can\xB4t find installationinformation.");
+                    BOX_INSTALLATION);
 
-    char szInstallDir[255];
+    char szInstallDir[CB_INSTALL_DIR];
     INSTALL_LOOKUP lookup = LookUpInstallation(szProductKey, szInstallDir);
     if (lookup != INSTALL_FOUND) {
         std::string why = std::string("the installation is not found under HKEY_LOCAL_MACHINE\\") +
                           Shown(szProductKey) + "\\Installation: " + DescribeInstallationLookup(lookup);
-        return Stop(why.c_str(), "Can\xB4t find installationinformation.");
+        return Stop(why.c_str(), BOX_INSTALLATION);
     }
     // The dry run loads the file through the library by its name in the code page.
     char szInfPath[INF_CB_PATH];

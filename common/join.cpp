@@ -1,3 +1,5 @@
+// JoinStrings: the one bounded join and copy; a string that does not fit
+// leaves nothing, never a cut.
 #include "common.h"
 
 #include <stdarg.h>

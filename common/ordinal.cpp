@@ -1,3 +1,4 @@
+// SameName: names compared ordinally, as NTFS and the registry compare them.
 #include "common.h"
 
 BOOL SameName(const WCHAR *pszA, int cchA, const WCHAR *pszB, int cchB)

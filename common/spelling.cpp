@@ -1,3 +1,5 @@
+// The ANSI code page and UTF-16, both ways, in whole characters and exact
+// spellings only (WideFromAnsi, ExactAnsi, SpellAnsi, IsExactSpelling).
 #include "common.h"
 
 #include <string.h>

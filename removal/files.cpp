@@ -1,50 +1,19 @@
+// DeleteComponentFiles: each file decided on is traced, then goes.
 #include "removal.h"
 
-#include "setupinfo.h"
-
-typedef struct {
-    PATH_CHECKS checks;
-    const DRY_RUN *pDryRun;
-} FILE_REMOVAL;
-
-static void DeleteEntriesOfComponent(void *pContext)
+// Each file decided on is traced; it goes when the walk closes it, after
+// its trace line. The trace file goes untraced.
+static void TraceDeletion(void *pContext, const char *pszDirectory, const char *pszFileName, PATH_VERDICT verdict,
+                          const ENTRY_TARGET *pTarget)
 {
-    FILE_REMOVAL *pRun = (FILE_REMOVAL *)pContext;
-    char szDirectory[INF_CB_FILE_DIR];
-    char szFileName[INF_CB_FILE_NAME];
-    ENTRY_TARGET target;
-
-    while (InfNextFile()) {
-        InfGetFileDirectory(szDirectory);
-        InfGetFileName(szFileName);
-        ENTRY_VERDICT verdict = CheckFileEntry(&pRun->checks, szDirectory, szFileName, !pRun->pDryRun, &target);
-        if (pRun->pDryRun)
-            pRun->pDryRun->pfnDelete(pRun->pDryRun->pContext, szDirectory, szFileName, verdict, &target);
-        else if (verdict == ENTRY_ACT)
-            WriteTraceLine(target.szPath);
-        // The file, opened for its deletion, goes here: after its trace line.
-        CloseTarget(&target);
-        StepProgress();
-    }
-}
-
-void DeleteFiles(const char *pszInstallDir, const DRY_RUN *pDryRun)
-{
-    FILE_REMOVAL run;
-    ENTRY_TARGET target;
-
-    run.pDryRun = pDryRun;
-    BeginPathChecks(&run.checks, pszInstallDir);
-    WalkMarkedComponents(DeleteEntriesOfComponent, &run);
-    // The trace file goes untraced, marked components or not.
-    ENTRY_VERDICT verdict = CheckTraceFile(&run.checks, !pDryRun, &target);
-    if (pDryRun)
-        pDryRun->pfnDelete(pDryRun->pContext, NULL, NULL, verdict, &target);
-    CloseTarget(&target);
-    EndPathChecks(&run.checks);
+    (void)pContext;
+    (void)pszFileName;
+    if (verdict == PATH_OK && pszDirectory)
+        WriteTraceLine(pTarget->szPath);
+    StepProgress();
 }
 
 void DeleteComponentFiles(const char *pszInstallDir)
 {
-    DeleteFiles(pszInstallDir, NULL);
+    DecideFileDeletions(pszInstallDir, TRUE, TraceDeletion, NULL);
 }

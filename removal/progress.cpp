@@ -1,3 +1,5 @@
+// The dialog during a removal: the stage, the progress bar, the thread's
+// messages dispatched, OK and Cancel doing nothing.
 #include "removal.h"
 
 #include "resource.h"
@@ -8,7 +10,6 @@
 // The window's part of a removal: a bar that only grows, the stage's name,
 // and the thread's messages dispatched often enough that the window never
 // looks hung, while OK and Cancel do nothing.
-#define PUMP_EVERY_MS 50
 // Of the bar, the folders and the registry tree each take this part of the
 // tools and files, as their numbers are not known in advance.
 #define SHARE_DIVISOR 8

@@ -1,10 +1,11 @@
+// DeleteRegistryTree: a key and everything below it, deepest first, each
+// key opened relative to its parent as itself; the product's Installation last.
 #include "removal.h"
 
 #include <string.h>
 
-// The key the next run needs to find the product: it goes last, so a run cut
-// short leaves the product where the next run shows it and completes.
-#define INSTALLATION_KEY_NAME L"Installation"
+// Installation, the key the next run needs to find the product, goes last:
+// a run cut short leaves the product where the next run shows it and completes.
 
 // Opened as itself (REG_OPTION_OPEN_LINK), a registry link holds its target
 // in SymbolicLinkValue. Followed, it would lead the deletion into that tree.
@@ -96,7 +97,7 @@ static BOOL DeleteChildren(HKEY hKey, DWORD cSubKeys, const char *pszChildParent
             ++dwIndex;
             continue;
         }
-        if (pLast && !pLast->fSeen && SameNameZ(szFoundName, INSTALLATION_KEY_NAME)) {
+        if (pLast && !pLast->fSeen && SameNameZ(szFoundName, INSTALLATION_KEY_NAMEW)) {
             pLast->fSeen = TRUE;
             memcpy(pLast->szPath, szChildPath, sizeof szChildPath);
             pLast->hInstallation = OpenKeyToDelete(hKey, szFoundName, &pLast->cSubKeys);

@@ -1,26 +1,11 @@
+// RunUninstall: the stages in their fixed order, and the sweep and last
+// removal of the installation directory through one checked handle.
 #include "removal.h"
-
-ENTRY_VERDICT OpenSweepRoot(PATH_CHECKS *pChecks, const char *pszInstallDir, HANDLE *phFolder)
-{
-    BeginPathChecks(pChecks, pszInstallDir);
-    pChecks->installAccess = DELETE;
-    const PATH_BASE *pInstall = &pChecks->rgBase[BASE_INSTALL];
-    *phFolder = OpenBase(pChecks, BASE_INSTALL);
-    // Swept from a volume's root, the Windows folders or a folder the system
-    // shares, the removal would take every empty folder there, and the
-    // folder itself. One that does not exist is judged by its full form.
-    if (*phFolder)
-        return CheckSweepRootFinal(pInstall->szFinal);
-    if (pInstall->verdict != ENTRY_ACT)
-        return pInstall->verdict;
-    WCHAR szResolved[CCH_FINAL_PATH];
-    return ResolveFolderW(pInstall->szCanonical, szResolved) ? CheckSweepRootFinal(szResolved) : ENTRY_OUTSIDE;
-}
 
 BOOL SweepInstallationDirectory(PATH_CHECKS *pChecks)
 {
     HANDLE hInstall;
-    if (OpenSweepRoot(pChecks, g_szInstallDir, &hInstall) != ENTRY_ACT || !hInstall)
+    if (OpenSweepRoot(pChecks, g_szInstallDir, &hInstall) != PATH_OK || !hInstall)
         return FALSE;
     RemoveSubdirectoriesBelow(hInstall, pChecks->rgBase[BASE_INSTALL].szFinal,
                               pChecks->rgBase[BASE_INSTALL].szCanonical);

@@ -1,4 +1,5 @@
+// What the start and the dialog record for the stages.
 #include "removal.h"
 
-char g_szStartDir[256];
-char g_szInstallDir[255];
+char g_szStartDir[CB_START_DIR];
+char g_szInstallDir[CB_INSTALL_DIR];

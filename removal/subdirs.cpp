@@ -1,3 +1,5 @@
+// RemoveSubdirectories: the empty folders below the installation directory,
+// deepest first, listed, opened and removed through folder handles.
 #include "removal.h"
 
 #include <string.h>

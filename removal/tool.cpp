@@ -1,11 +1,6 @@
+// RunToolToItsEnd: one start of the registration tool, in a job of its own.
 #include "removal.h"
 
-// The tool's files are deleted next, so it must have finished with each one;
-// a tool that hangs still must not hold up the removal for ever.
-#define TOOL_WAIT_MS 60000
-// Ended, a tool and what it started must let go of the file before the file
-// removal.
-#define TOOL_END_WAIT_MS 5000
 
 // A job that ends whatever is left in it when it is closed, even when the
 // program itself is ended, and that reports on *phPort when it is empty.

@@ -1,3 +1,4 @@
+// WriteTraceLine: one line of the trace on standard output.
 #include "removal.h"
 
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// The uninstall dialog: UninstallDlgProc and ListInstalledComponents.
 #include "shell.h"
 
 #include "resource.h"
@@ -7,7 +8,7 @@
 
 static void InstallationFailure(void)
 {
-    MessageBoxA(g_hMainWnd, "Can\xB4t find installationinformation.", "ERROR", MB_OK);
+    MessageBoxA(g_hMainWnd, BOX_INSTALLATION, BOX_CAPTION, MB_OK);
     ExitProcess((UINT)-1);
 }
 
@@ -15,7 +16,7 @@ static void InstallationFailure(void)
 // the run as setup information that cannot be loaded does.
 static void ListFailure(void)
 {
-    MessageBoxA(g_hMainWnd, "Internal Error please contact the support", "ERROR", MB_OK);
+    MessageBoxA(g_hMainWnd, BOX_SETUP_INFO, BOX_CAPTION, MB_OK);
     ExitProcess((UINT)-1);
 }
 
@@ -25,7 +26,7 @@ static void ListComponent(void *pContext, BOOL fInstalled)
     HWND hDlg = (HWND)pContext;
     char szName[INF_CB_NAME];
     char szDescription[INF_CB_DESCRIPTION];
-    char szEntry[512];
+    char szEntry[CB_LIST_ENTRY];
 
     if (!fInstalled)
         return;

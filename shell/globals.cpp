@@ -1,3 +1,4 @@
+// The program's instance and main window.
 #include "shell.h"
 
 HINSTANCE g_hInstance;

@@ -1,3 +1,4 @@
+// WinMain and the main window: the whole run happens in its start message.
 #include "shell.h"
 
 #include "resource.h"
@@ -5,7 +6,7 @@
 
 static void SetupInfoFailure(void)
 {
-    MessageBoxA(g_hMainWnd, "Internal Error please contact the support", "ERROR", MB_OK);
+    MessageBoxA(g_hMainWnd, BOX_SETUP_INFO, BOX_CAPTION, MB_OK);
     ExitProcess((UINT)-1);
 }
 
@@ -13,8 +14,8 @@ static void SetupInfoFailure(void)
 // included, runs inside this one message.
 static void StartUninstall(void)
 {
-    char szInfPath[256];
-    WCHAR szWide[256];
+    char szInfPath[INF_CB_PATH];
+    WCHAR szWide[CB_START_DIR];
     DWORD cch = GetCurrentDirectoryA(sizeof g_szStartDir, g_szStartDir);
     DWORD cchWide = GetCurrentDirectoryW(sizeof szWide / sizeof szWide[0], szWide);
 
@@ -63,18 +64,18 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     wc.cbWndExtra = 0;
     wc.hInstance = hInstance;
     // Neither resource exists: the window gets the default icon and no menu.
-    wc.hIcon = LoadIconA(hInstance, "spintesticon");
+    wc.hIcon = LoadIconA(hInstance, MAIN_WINDOW_ICON);
     wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
     wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-    wc.lpszMenuName = "Menu";
-    wc.lpszClassName = "Main";
+    wc.lpszMenuName = MAIN_WINDOW_MENU;
+    wc.lpszClassName = MAIN_WINDOW_CLASS;
     if (!RegisterClassA(&wc)) {
-        MessageBoxA(NULL, "WinMain(): RegisterClass() failed", "", MB_ICONEXCLAMATION | MB_OK);
+        MessageBoxA(NULL, BOX_REGISTER_CLASS, "", MB_ICONEXCLAMATION | MB_OK);
         return 0;
     }
     g_hInstance = hInstance;
 
-    HWND hWnd = CreateWindowExA(0, "Main", "ZlV-Uninstall", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+    HWND hWnd = CreateWindowExA(0, MAIN_WINDOW_CLASS, MAIN_WINDOW_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, NULL, NULL, g_hInstance, NULL);
     if (!hWnd)
         return 0;

@@ -95,7 +95,7 @@ TEST_F(FilesTest, DestinationTable)
             continue;
         ASSERT_EQ("{I}", row.installDir);
         protectedEntries.push_back({Fill(row.directory, p), Fill(row.file, p)});
-        if (row.verdict != ENTRY_ACT)
+        if (row.verdict != PATH_OK)
             continue;
         const std::string path = (row.directory == "WINDIR" ? win : inst + "\\" + row.directory) + "\\" + row.file;
         ASSERT_FALSE(PathExists(path)) << path << " is there already";

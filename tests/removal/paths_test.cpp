@@ -56,21 +56,21 @@ TEST(PathsTest, ContainmentBelowTheBase)
     const struct {
         const char *name;
         std::string path;
-        ENTRY_VERDICT verdict;
+        PATH_VERDICT verdict;
     } cases[] = {
-        {"a file directly below", base + "\\a.dll", ENTRY_ACT},
-        {"nested, folders missing", base + "\\nothere\\deeper\\a.dll", ENTRY_ACT},
-        {"a \".\" component", base + "\\.\\sub\\a.dll", ENTRY_ACT},
-        {"doubled separator", base + "\\\\sub\\a.dll", ENTRY_ACT},
-        {"trailing dot, dropped by the platform", base + "\\a.dll.", ENTRY_ACT},
+        {"a file directly below", base + "\\a.dll", PATH_OK},
+        {"nested, folders missing", base + "\\nothere\\deeper\\a.dll", PATH_OK},
+        {"a \".\" component", base + "\\.\\sub\\a.dll", PATH_OK},
+        {"doubled separator", base + "\\\\sub\\a.dll", PATH_OK},
+        {"trailing dot, dropped by the platform", base + "\\a.dll.", PATH_OK},
         // What climbs out or names no file: EscapeRows, below.
-        {"the base itself", base, ENTRY_OUTSIDE},
-        {"the base with a separator", base + "\\", ENTRY_OUTSIDE},
-        {"a sibling sharing the base's prefix", base + "2\\a.dll", ENTRY_OUTSIDE},
-        {"a link on the way", base + "\\link\\a.dll", ENTRY_REPARSE_POINT},
-        {"a link deeper on the way", base + "\\sub\\link2\\deeper\\a.dll", ENTRY_REPARSE_POINT},
-        {"a link as the last component", base + "\\link", ENTRY_ACT},
-        {"canonical form too long", base + "\\" + std::string(300, 'x'), ENTRY_TOO_LONG},
+        {"the base itself", base, PATH_OUTSIDE},
+        {"the base with a separator", base + "\\", PATH_OUTSIDE},
+        {"a sibling sharing the base's prefix", base + "2\\a.dll", PATH_OUTSIDE},
+        {"a link on the way", base + "\\link\\a.dll", PATH_LINK},
+        {"a link deeper on the way", base + "\\sub\\link2\\deeper\\a.dll", PATH_LINK},
+        {"a link as the last component", base + "\\link", PATH_OK},
+        {"canonical form too long", base + "\\" + std::string(300, 'x'), PATH_TOO_LONG},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,10 +78,10 @@ TEST(PathsTest, ContainmentBelowTheBase)
     }
 
     SCOPED_TRACE("a base that ends in a separator");
-    EXPECT_EQ(ENTRY_ACT, CheckPathBelow((base + "\\").c_str(), (base + "\\\\a.dll").c_str()));
-    EXPECT_EQ(ENTRY_OUTSIDE, CheckPathBelow((base + "\\").c_str(), (base + "\\\\..\\a.dll").c_str()));
+    EXPECT_EQ(PATH_OK, CheckPathBelow((base + "\\").c_str(), (base + "\\\\a.dll").c_str()));
+    EXPECT_EQ(PATH_OUTSIDE, CheckPathBelow((base + "\\").c_str(), (base + "\\\\..\\a.dll").c_str()));
     SCOPED_TRACE("a drive's root as the base");
-    EXPECT_EQ(ENTRY_ACT, CheckPathBelow("T:\\", "T:\\\\dir\\a.dll"));
+    EXPECT_EQ(PATH_OK, CheckPathBelow("T:\\", "T:\\\\dir\\a.dll"));
     WipeFolder(root);
 }
 
@@ -126,7 +126,7 @@ TEST(PathsTest, EscapesAreRefusedInEveryKindOfEntry)
 // below a current directory of 250 characters, the full form passes
 // MAX_PATH: Wine's GetFullPathNameA fails on it, the wide call (which the
 // checks use) gives the size it needs, as Windows does, and so
-// ENTRY_TOO_LONG. Blanks alone have no full form on either.
+// PATH_TOO_LONG. Blanks alone have no full form on either.
 TEST(PathsTest, NoFullFormNoAction)
 {
     const std::string root = MakeTestFolder("paths-nofullform");
@@ -137,14 +137,14 @@ TEST(PathsTest, NoFullFormNoAction)
     ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str()));
     char full[MAX_PATH];
     const DWORD n = GetFullPathNameA("inst\\zelvane.dll", sizeof full, full, NULL);
-    const ENTRY_VERDICT below = CheckPathBelow("inst", "inst\\zelvane.dll");
-    const ENTRY_VERDICT sweep = CheckSweepRoot("inst\\sub\\deeper");
-    const ENTRY_VERDICT blanks = CheckSweepRoot("   ");
+    const PATH_VERDICT below = CheckPathBelow("inst", "inst\\zelvane.dll");
+    const PATH_VERDICT sweep = CheckSweepRoot("inst\\sub\\deeper");
+    const PATH_VERDICT blanks = CheckSweepRoot("   ");
     SetCurrentDirectoryA(saved);
     EXPECT_EQ(0u, n) << "the fixture has a full form after all";
-    EXPECT_EQ(ENTRY_TOO_LONG, below);
-    EXPECT_EQ(ENTRY_OUTSIDE, sweep);
-    EXPECT_EQ(ENTRY_OUTSIDE, blanks);
+    EXPECT_EQ(PATH_TOO_LONG, below);
+    EXPECT_EQ(PATH_OUTSIDE, sweep);
+    EXPECT_EQ(PATH_OUTSIDE, blanks);
     WipeFolder(root);
 }
 
@@ -180,7 +180,7 @@ TEST(PathsTest, ExcludedControlByExactComparison)
         SCOPED_TRACE("\"" + row.control + "\"");
         EXPECT_EQ(row.excluded, IsExcludedControl(row.control.c_str()) != FALSE);
         Guarded control, library;
-        EXPECT_EQ(row.excluded ? ENTRY_EXCLUDED : row.verdict,
+        EXPECT_EQ(row.excluded ? PATH_EXCLUDED : row.verdict,
                   FormRegistrationPath(inst.c_str(), row.control.c_str(), TRUE, control.bytes));
         EXPECT_EQ(row.excluded ? "" : inst + "\\" + row.control, std::string(control.bytes));
         // Library entries have no exclusion.
@@ -197,16 +197,16 @@ TEST(PathsTest, RegistrationPaths)
         std::string installDir;
         std::string entry;
         BOOL control;
-        ENTRY_VERDICT verdict;
+        PATH_VERDICT verdict;
         std::string path;
     } cases[] = {
         // The excluded control: ExcludedRows; what climbs out: EscapeRows.
-        {"a control", inst, "bin\\x.ocx", TRUE, ENTRY_ACT, inst + "\\bin\\x.ocx"},
-        {"an installation directory ending in a separator", inst + "\\", "bin\\x.ocx", TRUE, ENTRY_ACT,
+        {"a control", inst, "bin\\x.ocx", TRUE, PATH_OK, inst + "\\bin\\x.ocx"},
+        {"an installation directory ending in a separator", inst + "\\", "bin\\x.ocx", TRUE, PATH_OK,
          inst + "\\\\bin\\x.ocx"},
-        {"exactly fills the buffer", inst, std::string(CB_FILE_PATH - 2 - inst.size(), 'y'), TRUE, ENTRY_ACT,
+        {"exactly fills the buffer", inst, std::string(CB_FILE_PATH - 2 - inst.size(), 'y'), TRUE, PATH_OK,
          inst + "\\" + std::string(CB_FILE_PATH - 2 - inst.size(), 'y')},
-        {"one more does not fit", inst, std::string(CB_FILE_PATH - 1 - inst.size(), 'y'), TRUE, ENTRY_TOO_LONG, ""},
+        {"one more does not fit", inst, std::string(CB_FILE_PATH - 1 - inst.size(), 'y'), TRUE, PATH_TOO_LONG, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,25 +226,25 @@ TEST(PathsTest, UnregisterCommandLineQuotesBothPaths)
         const char *name;
         std::string startDir;
         std::string fullPath;
-        ENTRY_VERDICT verdict;
+        PATH_VERDICT verdict;
         std::string toolPath;
         std::string commandLine;
     } cases[] = {
-        {"the example", "A:\\SETUP", "C:\\APPS\\PRODUCT\\SUB\\BIN\\X.OCX", ENTRY_ACT, "A:\\SETUP\\regsvr32.exe",
+        {"the example", "A:\\SETUP", "C:\\APPS\\PRODUCT\\SUB\\BIN\\X.OCX", PATH_OK, "A:\\SETUP\\regsvr32.exe",
          "\"A:\\SETUP\\regsvr32.exe\" /u /s \"C:\\APPS\\PRODUCT\\SUB\\BIN\\X.OCX\""},
-        {"blanks in both paths", "C:\\My Setup", "C:\\Program Files\\Zelvane\\a b.ocx", ENTRY_ACT,
+        {"blanks in both paths", "C:\\My Setup", "C:\\Program Files\\Zelvane\\a b.ocx", PATH_OK,
          "C:\\My Setup\\regsvr32.exe", "\"C:\\My Setup\\regsvr32.exe\" /u /s \"C:\\Program Files\\Zelvane\\a b.ocx\""},
-        {"a drive's root as start directory", "T:\\", "C:\\I\\x.ocx", ENTRY_ACT, "T:\\\\regsvr32.exe",
+        {"a drive's root as start directory", "T:\\", "C:\\I\\x.ocx", PATH_OK, "T:\\\\regsvr32.exe",
          "\"T:\\\\regsvr32.exe\" /u /s \"C:\\I\\x.ocx\""},
-        {"a quote in the file's path", "C:\\s", "C:\\I\\a\" /i \"b.ocx", ENTRY_QUOTE, tool, ""},
-        {"a quote in the start directory", "C:\\s\"x", "C:\\I\\x.ocx", ENTRY_QUOTE, "C:\\s\"x\\regsvr32.exe", ""},
-        {"a path ending in a separator would escape the closing quote", "C:\\s", "C:\\I\\sub\\", ENTRY_QUOTE, tool,
+        {"a quote in the file's path", "C:\\s", "C:\\I\\a\" /i \"b.ocx", PATH_BREAKS_QUOTING, tool, ""},
+        {"a quote in the start directory", "C:\\s\"x", "C:\\I\\x.ocx", PATH_BREAKS_QUOTING, "C:\\s\"x\\regsvr32.exe", ""},
+        {"a path ending in a separator would escape the closing quote", "C:\\s", "C:\\I\\sub\\", PATH_BREAKS_QUOTING, tool,
          ""},
-        {"tool path fills its buffer, then the command line does not fit", longStart, "C:\\x", ENTRY_TOO_LONG, longStart + "\\regsvr32.exe", ""},
-        {"tool path does not fit", longStart + "s", "C:\\x", ENTRY_TOOL_TOO_LONG, "", ""},
-        {"command line exactly fills its buffer", "C:\\s", "C:\\" + std::string(fullFits - 3, 'f'), ENTRY_ACT, tool,
+        {"tool path fills its buffer, then the command line does not fit", longStart, "C:\\x", PATH_TOO_LONG, longStart + "\\regsvr32.exe", ""},
+        {"tool path does not fit", longStart + "s", "C:\\x", PATH_TOOL_PATH_TOO_LONG, "", ""},
+        {"command line exactly fills its buffer", "C:\\s", "C:\\" + std::string(fullFits - 3, 'f'), PATH_OK, tool,
          "\"" + tool + "\" /u /s \"C:\\" + std::string(fullFits - 3, 'f') + "\""},
-        {"command line does not fit", "C:\\s", "C:\\" + std::string(fullFits - 2, 'f'), ENTRY_TOO_LONG, tool, ""},
+        {"command line does not fit", "C:\\s", "C:\\" + std::string(fullFits - 2, 'f'), PATH_TOO_LONG, tool, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,22 +267,22 @@ TEST(PathsTest, FileDestinations)
         std::string installDir;
         std::string directory;
         std::string file;
-        ENTRY_VERDICT verdict;
+        PATH_VERDICT verdict;
         std::string path;
     } cases[] = {
-        {"WINDIR", inst, "WINDIR", "a.ini", ENTRY_ACT, win + "\\a.ini"},
-        {"WINSYSDIR", inst, "WINSYSDIR", "a.dll", ENTRY_ACT, sys + "\\a.dll"},
-        {"a subdirectory", inst, "bin", "a.ocx", ENTRY_ACT, inst + "\\bin\\a.ocx"},
-        {"a nested subdirectory", inst, "ZLVRMWRK\\bin", "VSVIEW32.ocx", ENTRY_ACT,
+        {"WINDIR", inst, "WINDIR", "a.ini", PATH_OK, win + "\\a.ini"},
+        {"WINSYSDIR", inst, "WINSYSDIR", "a.dll", PATH_OK, sys + "\\a.dll"},
+        {"a subdirectory", inst, "bin", "a.ocx", PATH_OK, inst + "\\bin\\a.ocx"},
+        {"a nested subdirectory", inst, "ZLVRMWRK\\bin", "VSVIEW32.ocx", PATH_OK,
          inst + "\\ZLVRMWRK\\bin\\VSVIEW32.ocx"},
-        {"windir in lower case is a subdirectory", inst, "windir", "a.ini", ENTRY_ACT, inst + "\\windir\\a.ini"},
-        {"WinSysDir is a subdirectory", inst, "WinSysDir", "a.dll", ENTRY_ACT, inst + "\\WinSysDir\\a.dll"},
-        {"WINDIR with a blank is a subdirectory", inst, "WINDIR ", "a.ini", ENTRY_ACT, inst + "\\WINDIR \\a.ini"},
-        {"a separator ending the installation directory", inst + "\\", "bin", "a.ocx", ENTRY_ACT,
+        {"windir in lower case is a subdirectory", inst, "windir", "a.ini", PATH_OK, inst + "\\windir\\a.ini"},
+        {"WinSysDir is a subdirectory", inst, "WinSysDir", "a.dll", PATH_OK, inst + "\\WinSysDir\\a.dll"},
+        {"WINDIR with a blank is a subdirectory", inst, "WINDIR ", "a.ini", PATH_OK, inst + "\\WINDIR \\a.ini"},
+        {"a separator ending the installation directory", inst + "\\", "bin", "a.ocx", PATH_OK,
          inst + "\\\\bin\\a.ocx"},
         // Protected libraries: ProtectedRows; what climbs out: EscapeRows.
-        {"path does not fit", inst, std::string(CB_FILE_PATH - inst.size() - 4, 'k'), "ab", ENTRY_TOO_LONG, ""},
-        {"path exactly fits", inst, std::string(CB_FILE_PATH - inst.size() - 5, 'k'), "ab", ENTRY_ACT,
+        {"path does not fit", inst, std::string(CB_FILE_PATH - inst.size() - 4, 'k'), "ab", PATH_TOO_LONG, ""},
+        {"path exactly fits", inst, std::string(CB_FILE_PATH - inst.size() - 5, 'k'), "ab", PATH_OK,
          inst + "\\" + std::string(CB_FILE_PATH - inst.size() - 5, 'k') + "\\ab"},
     };
     for (const auto &c : cases) {
@@ -312,14 +312,14 @@ TEST(PathsTest, FoldersCheckedOnceServeOnlyTheirOwnEntries)
     const struct {
         const char *name;
         std::string base, directory, file;
-        ENTRY_VERDICT verdict;
+        PATH_VERDICT verdict;
     } entries[] = {
-        {"a file two folders down", base, "bin\\sub", "a.dll", ENTRY_ACT},
-        {"a link beside the folder found plain", base, "bin\\link", "b.dll", ENTRY_REPARSE_POINT},
-        {"a link whose name begins like it", base, "binx", "c.dll", ENTRY_REPARSE_POINT},
-        {"the plain folder again", base, "bin", "d.dll", ENTRY_ACT},
-        {"another base whose name begins like the first", root + "\\inst2", "bin", "e.dll", ENTRY_ACT},
-        {"the first base once more, through its link", base, "bin\\link", "f.dll", ENTRY_REPARSE_POINT},
+        {"a file two folders down", base, "bin\\sub", "a.dll", PATH_OK},
+        {"a link beside the folder found plain", base, "bin\\link", "b.dll", PATH_LINK},
+        {"a link whose name begins like it", base, "binx", "c.dll", PATH_LINK},
+        {"the plain folder again", base, "bin", "d.dll", PATH_OK},
+        {"another base whose name begins like the first", root + "\\inst2", "bin", "e.dll", PATH_OK},
+        {"the first base once more, through its link", base, "bin\\link", "f.dll", PATH_LINK},
     };
     PATH_CHECKS checks, other;
     BeginPathChecks(&checks, base.c_str());
@@ -350,7 +350,7 @@ TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
     PATH_CHECKS checks;
     ENTRY_TARGET target;
     BeginPathChecks(&checks, base.c_str());
-    ASSERT_EQ(ENTRY_ACT, CheckFileEntry(&checks, "bin", "first.dll", TRUE, &target));
+    ASSERT_EQ(PATH_OK, CheckFileEntry(&checks, "bin", "first.dll", TRUE, &target));
     CloseTarget(&target);
     EXPECT_FALSE(PathExists(base + "\\bin\\first.dll"));
     ASSERT_TRUE(MoveFileA((base + "\\bin").c_str(), (base + "\\bin.away").c_str()));
@@ -364,7 +364,7 @@ TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
     EXPECT_EQ("outside", ReadTextFile(root + "\\outside\\second.dll")) << "a file outside was deleted";
     // A new stage checks the link itself.
     BeginPathChecks(&checks, base.c_str());
-    EXPECT_EQ(ENTRY_REPARSE_POINT, CheckFileEntry(&checks, "bin", "second.dll", TRUE, &target));
+    EXPECT_EQ(PATH_LINK, CheckFileEntry(&checks, "bin", "second.dll", TRUE, &target));
     CloseTarget(&target);
     EndPathChecks(&checks);
     EXPECT_EQ("outside", ReadTextFile(root + "\\outside\\second.dll"));
@@ -375,9 +375,9 @@ TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
 TEST(PathsTest, EveryVerdictHasAReasonOfItsOwn)
 {
     std::set<std::string> texts;
-    for (int v = ENTRY_ACT; v < ENTRY_VERDICT_COUNT; ++v) {
+    for (int v = PATH_OK; v < PATH_VERDICT_COUNT; ++v) {
         SCOPED_TRACE(v);
-        const std::string text = DescribeVerdict((ENTRY_VERDICT)v);
+        const std::string text = DescribeVerdict((PATH_VERDICT)v);
         EXPECT_NE("unknown", text);
         EXPECT_FALSE(text.empty());
         EXPECT_TRUE(texts.insert(text).second) << "shared text: " << text;

@@ -31,7 +31,7 @@ struct EscapeRow {
     const char *name;
     std::string directory;
     std::string file;
-    ENTRY_VERDICT verdict;
+    PATH_VERDICT verdict;
     std::string decoy; // where the entry would land if it were acted on; it must stay
     unsigned layers;
     const char *wine;  // where Wine differs from Windows
@@ -46,7 +46,7 @@ struct ProtectedRow {
     std::string directory;
     std::string file;
     bool protectedName;
-    ENTRY_VERDICT verdict;
+    PATH_VERDICT verdict;
     std::string installDir;
     unsigned layers;
 };
@@ -58,7 +58,7 @@ const std::vector<ProtectedRow> &ProtectedRows();
 struct ExcludedRow {
     std::string control;
     bool excluded;
-    ENTRY_VERDICT verdict;
+    PATH_VERDICT verdict;
     unsigned layers;
 };
 const std::vector<ExcludedRow> &ExcludedRows();

@@ -84,7 +84,7 @@ TEST_F(UnregisterTest, MarkedComponentsInOrder)
     for (const ExcludedRow &row : ExcludedRows()) {
         if (!(row.layers & kInProcess))
             continue;
-        ASSERT_EQ(ENTRY_ACT, row.verdict);
+        ASSERT_EQ(PATH_OK, row.verdict);
         controls.push_back(row.control);
         if (!row.excluded) {
             controlStarts.push_back(Command(start, inst + "\\" + row.control));

@@ -1,4 +1,6 @@
-#include "removal.h"
+// Which installation directories may be swept: CheckSweepRootFinal and
+// OpenSweepRoot; folders compared by their final paths.
+#include "decisions.h"
 
 #include <shlobj.h>
 #include <string.h>
@@ -117,7 +119,7 @@ static BOOL HoldsSharedFolder(const WCHAR *pszDir)
     return FALSE;
 }
 
-ENTRY_VERDICT CheckSweepRootFinal(const WCHAR *pszDir)
+PATH_VERDICT CheckSweepRootFinal(const WCHAR *pszDir)
 {
     WCHAR szSystem[MAX_PATH];
     WCHAR szVolume[MAX_PATH];
@@ -127,32 +129,49 @@ ENTRY_VERDICT CheckSweepRootFinal(const WCHAR *pszDir)
     for (int fSystem = 0; fSystem <= 1; ++fSystem) {
         UINT n = fSystem ? GetSystemDirectoryW(szSystem, MAX_PATH) : GetWindowsDirectoryW(szSystem, MAX_PATH);
         if (n == 0 || n >= MAX_PATH || !ResolveFolderW(szSystem, szSystemResolved))
-            return ENTRY_NO_SYSTEM_DIR;
+            return PATH_NO_SYSTEM_DIR;
         if (IsWithinW(pszDir, szSystemResolved, TRUE))
-            return ENTRY_SYSTEM_FOLDER;
+            return PATH_SYSTEM_FOLDER;
         if (!fSystem)
             memcpy(szWindowsResolved, szSystemResolved, sizeof szWindowsResolved);
     }
     if (IsVolumeRootText(pszDir))
-        return ENTRY_VOLUME_ROOT;
+        return PATH_VOLUME_ROOT;
     // A mounted folder is a volume's root too.
     if (GetVolumePathNameW(pszDir, szVolume, MAX_PATH) && IsSameFolder(pszDir, szVolume))
-        return ENTRY_VOLUME_ROOT;
+        return PATH_VOLUME_ROOT;
     // Below the Windows directory every folder is the system's (spool,
     // Sysnative, SysWOW64, ...).
     if (IsWithinW(szWindowsResolved, pszDir, FALSE) || HoldsSharedFolder(pszDir))
-        return ENTRY_SHARED_FOLDER;
-    return ENTRY_ACT;
+        return PATH_SHARED_FOLDER;
+    return PATH_OK;
 }
 
-ENTRY_VERDICT CheckSweepRoot(const char *pszDir)
+PATH_VERDICT CheckSweepRoot(const char *pszDir)
 {
     WCHAR szWide[CB_FILE_PATH];
     WCHAR szFinal[CCH_FINAL_PATH];
     if (!WideFromAnsi(pszDir, szWide, CB_FILE_PATH))
-        return ENTRY_UNSPELLABLE;
+        return PATH_UNSPELLABLE;
     // No full form: nothing shows where it lies.
     if (!ResolveFolderW(szWide, szFinal))
-        return ENTRY_OUTSIDE;
+        return PATH_OUTSIDE;
     return CheckSweepRootFinal(szFinal);
+}
+
+PATH_VERDICT OpenSweepRoot(PATH_CHECKS *pChecks, const char *pszInstallDir, HANDLE *phFolder)
+{
+    BeginPathChecks(pChecks, pszInstallDir);
+    pChecks->installAccess = DELETE;
+    const PATH_BASE *pInstall = &pChecks->rgBase[BASE_INSTALL];
+    *phFolder = OpenBase(pChecks, BASE_INSTALL);
+    // Swept from a volume's root, the Windows folders or a folder the system
+    // shares, the removal would take every empty folder there, and the
+    // folder itself. One that does not exist is judged by its full form.
+    if (*phFolder)
+        return CheckSweepRootFinal(pInstall->szFinal);
+    if (pInstall->verdict != PATH_OK)
+        return pInstall->verdict;
+    WCHAR szResolved[CCH_FINAL_PATH];
+    return ResolveFolderW(pInstall->szCanonical, szResolved) ? CheckSweepRootFinal(szResolved) : PATH_OUTSIDE;
 }

@@ -1,35 +1,36 @@
-#include "removal.h"
+// DescribeVerdict: each verdict as the checker shows it.
+#include "decisions.h"
 
-const char *DescribeVerdict(ENTRY_VERDICT verdict)
+const char *DescribeVerdict(PATH_VERDICT verdict)
 {
     switch (verdict) {
-    case ENTRY_ACT:
+    case PATH_OK:
         return "acted on";
-    case ENTRY_EXCLUDED:
+    case PATH_EXCLUDED:
         return "excluded control";
-    case ENTRY_PROTECTED:
+    case PATH_PROTECTED:
         return "protected system library";
-    case ENTRY_TOO_LONG:
+    case PATH_TOO_LONG:
         return "too long";
-    case ENTRY_OUTSIDE:
+    case PATH_OUTSIDE:
         return "outside its directory";
-    case ENTRY_REPARSE_POINT:
+    case PATH_LINK:
         return "reparse point on the way";
-    case ENTRY_NO_SYSTEM_DIR:
+    case PATH_NO_SYSTEM_DIR:
         return "Windows or system directory unreadable";
-    case ENTRY_QUOTE:
+    case PATH_BREAKS_QUOTING:
         return "breaks the command line's quoting";
-    case ENTRY_VOLUME_ROOT:
+    case PATH_VOLUME_ROOT:
         return "root of a volume";
-    case ENTRY_SYSTEM_FOLDER:
+    case PATH_SYSTEM_FOLDER:
         return "Windows or system folder";
-    case ENTRY_UNSPELLABLE:
+    case PATH_UNSPELLABLE:
         return "holds a character the code page cannot spell";
-    case ENTRY_SHARED_FOLDER:
+    case PATH_SHARED_FOLDER:
         return "a folder the system shares";
-    case ENTRY_TOOL_TOO_LONG:
+    case PATH_TOOL_PATH_TOO_LONG:
         return "the registration tool's path too long";
-    case ENTRY_VERDICT_COUNT:
+    case PATH_VERDICT_COUNT:
         break;
     }
     return "unknown";

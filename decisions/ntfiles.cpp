@@ -1,4 +1,6 @@
-#include "removal.h"
+// One name opened relative to a folder's handle without following a link
+// (OpenBelow), a handle's final path, and deletion through a handle.
+#include "decisions.h"
 
 #include <winternl.h>
 

@@ -1,4 +1,5 @@
-#include "removal.h"
+// FormUnregisterCommand: the registration tool's quoted command line.
+#include "decisions.h"
 
 // A quote inside a path ends its quoting early, and backslashes before the
 // closing quote escape it: either way the tool would see other arguments.
@@ -9,7 +10,7 @@ static BOOL BreaksQuoting(const WCHAR *pszPath)
     return wcschr(pszPath, L'"') != NULL || (cch > 0 && pszPath[cch - 1] == L'\\');
 }
 
-ENTRY_VERDICT FormUnregisterCommand(const char *pszStartDir, const char *pszFullPath, const char *pszOptions,
+PATH_VERDICT FormUnregisterCommand(const char *pszStartDir, const char *pszFullPath, const char *pszOptions,
                                     char pszToolPath[CB_TOOL_PATH], char pszCommandLine[CB_COMMAND_LINE])
 {
     WCHAR szStartDir[CB_TOOL_PATH];
@@ -17,16 +18,16 @@ ENTRY_VERDICT FormUnregisterCommand(const char *pszStartDir, const char *pszFull
     WCHAR szFull[CB_FILE_PATH];
 
     pszCommandLine[0] = '\0';
-    if (!JoinStrings(pszToolPath, CB_TOOL_PATH, pszStartDir, "\\regsvr32.exe", NULL))
-        return ENTRY_TOOL_TOO_LONG;
+    if (!JoinStrings(pszToolPath, CB_TOOL_PATH, pszStartDir, REGISTRATION_TOOL_FILE, NULL))
+        return PATH_TOOL_PATH_TOO_LONG;
     if (!WideFromAnsi(pszStartDir, szStartDir, CB_TOOL_PATH) || !WideFromAnsi(pszToolPath, szTool, CB_TOOL_PATH) ||
         !WideFromAnsi(pszFullPath, szFull, CB_FILE_PATH))
-        return ENTRY_UNSPELLABLE;
+        return PATH_UNSPELLABLE;
     if (BreaksQuoting(szTool) || BreaksQuoting(szFull))
-        return ENTRY_QUOTE;
+        return PATH_BREAKS_QUOTING;
     // Quoted, a blank in either directory no longer splits the path.
     if (!JoinStrings(pszCommandLine, CB_COMMAND_LINE, "\"", pszToolPath, "\"", pszOptions, "\"", pszFullPath, "\"",
                      NULL))
-        return ENTRY_TOO_LONG;
-    return ENTRY_ACT;
+        return PATH_TOO_LONG;
+    return PATH_OK;
 }

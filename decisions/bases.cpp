@@ -1,4 +1,7 @@
-#include "removal.h"
+// PATH_CHECKS: the bases of a stage (the installation, Windows, system and
+// native system directories), each opened once by its name and checked;
+// which folders are system folders.
+#include "decisions.h"
 
 #include <string.h>
 
@@ -7,7 +10,7 @@
 #define SHARE_ALL (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
 #define FOLDER_ACCESS (FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE)
 
-static void SetBase(PATH_BASE *pBase, ENTRY_VERDICT verdict)
+static void SetBase(PATH_BASE *pBase, PATH_VERDICT verdict)
 {
     pBase->verdict = verdict;
     pBase->fOpenTried = FALSE;
@@ -15,54 +18,54 @@ static void SetBase(PATH_BASE *pBase, ENTRY_VERDICT verdict)
     pBase->szFinal[0] = L'\0';
     pBase->szWide[0] = L'\0';
     pBase->fSystem = -1;
-    if (verdict != ENTRY_ACT)
+    if (verdict != PATH_OK)
         return;
     if (!WideFromAnsi(pBase->szText, pBase->szWide, CB_FILE_PATH)) {
-        pBase->verdict = ENTRY_UNSPELLABLE;
+        pBase->verdict = PATH_UNSPELLABLE;
         return;
     }
     // Wine reports a long path as a failure, not by the size it needs.
     DWORD n = wcslen(pBase->szWide) < MAX_PATH ? GetFullPathNameW(pBase->szWide, MAX_PATH, pBase->szCanonical, NULL)
                                               : MAX_PATH;
     if (n >= MAX_PATH)
-        pBase->verdict = ENTRY_TOO_LONG;
+        pBase->verdict = PATH_TOO_LONG;
     // No full form: nothing shows a path below it to stay inside.
     else if (n == 0)
-        pBase->verdict = ENTRY_OUTSIDE;
+        pBase->verdict = PATH_OUTSIDE;
 }
 
 // The Windows (fSystem FALSE) or the system directory as the base's text.
-static ENTRY_VERDICT ReadSystemFolder(BOOL fSystem, char pszOut[CB_FILE_PATH])
+static PATH_VERDICT ReadSystemFolder(BOOL fSystem, char pszOut[CB_FILE_PATH])
 {
     UINT n = fSystem ? GetSystemDirectoryA(pszOut, CB_FILE_PATH) : GetWindowsDirectoryA(pszOut, CB_FILE_PATH);
     // Left empty, a path would name the file in the root of the current drive.
     if (n == 0 || n >= CB_FILE_PATH) {
         pszOut[0] = '\0';
-        return ENTRY_NO_SYSTEM_DIR;
+        return PATH_NO_SYSTEM_DIR;
     }
-    return ENTRY_ACT;
+    return PATH_OK;
 }
 
 void BeginPathChecks(PATH_CHECKS *pChecks, const char *pszInstallDir)
 {
     PATH_BASE *rgBase = pChecks->rgBase;
     SetBase(&rgBase[BASE_INSTALL], JoinStrings(rgBase[BASE_INSTALL].szText, CB_FILE_PATH, pszInstallDir, NULL)
-                                       ? ENTRY_ACT
-                                       : ENTRY_TOO_LONG);
+                                       ? PATH_OK
+                                       : PATH_TOO_LONG);
     SetBase(&rgBase[BASE_WINDOWS], ReadSystemFolder(FALSE, rgBase[BASE_WINDOWS].szText));
     SetBase(&rgBase[BASE_SYSTEM], ReadSystemFolder(TRUE, rgBase[BASE_SYSTEM].szText));
-    SetBase(&rgBase[BASE_NATIVE], rgBase[BASE_WINDOWS].verdict != ENTRY_ACT ? rgBase[BASE_WINDOWS].verdict
+    SetBase(&rgBase[BASE_NATIVE], rgBase[BASE_WINDOWS].verdict != PATH_OK ? rgBase[BASE_WINDOWS].verdict
                                   : JoinStrings(rgBase[BASE_NATIVE].szText, CB_FILE_PATH, rgBase[BASE_WINDOWS].szText,
                                                 "\\Sysnative", NULL)
-                                      ? ENTRY_ACT
-                                      : ENTRY_TOO_LONG);
+                                      ? PATH_OK
+                                      : PATH_TOO_LONG);
     pChecks->installAccess = 0;
     pChecks->iWayBase = -1;
     pChecks->cWay = 0;
     pChecks->szWayRest[0] = L'\0';
 }
 
-static void DropWay(PATH_CHECKS *pChecks, int iFrom)
+void DropWay(PATH_CHECKS *pChecks, int iFrom)
 {
     for (int i = iFrom; i < pChecks->cWay; ++i)
         CloseHandle(pChecks->rgWay[i].hFolder);
@@ -83,7 +86,7 @@ void EndPathChecks(PATH_CHECKS *pChecks)
 HANDLE OpenBase(PATH_CHECKS *pChecks, BASE_KIND kind)
 {
     PATH_BASE *pBase = &pChecks->rgBase[kind];
-    if (pBase->verdict != ENTRY_ACT || pBase->fOpenTried)
+    if (pBase->verdict != PATH_OK || pBase->fOpenTried)
         return pBase->hFolder;
     pBase->fOpenTried = TRUE;
     // By its name, following links: a base may be reached through one; what
@@ -104,86 +107,6 @@ HANDLE OpenBase(PATH_CHECKS *pChecks, BASE_KIND kind)
     }
     pBase->hFolder = h;
     return h;
-}
-
-// Way level i is named pszName: the entries that took it so far named it so.
-static BOOL IsLevelNamed(const PATH_CHECKS *pChecks, int i, const WCHAR *pszName, size_t cch)
-{
-    size_t start = i == 0 ? 0 : pChecks->rgWay[i - 1].cchRest + 1;
-    size_t end = pChecks->rgWay[i].cchRest;
-    return end >= start && SameName(pChecks->szWayRest + start, (int)(end - start), pszName, (int)cch);
-}
-
-static BOOL IsBaseSystemFolder(PATH_CHECKS *pChecks, BASE_KIND kind)
-{
-    PATH_BASE *pBase = &pChecks->rgBase[kind];
-    if (pBase->fSystem < 0)
-        pBase->fSystem = IsSystemFolderFinal(pChecks, pBase->szFinal) ? 1 : 0;
-    return pBase->fSystem == 1;
-}
-
-ENTRY_VERDICT OpenWay(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszRest, HANDLE *phFolder, BOOL *pfSystem,
-                      const WCHAR **ppszLeaf, DWORD *pdwError)
-{
-    *phFolder = NULL;
-    *pfSystem = FALSE;
-    *ppszLeaf = NULL;
-    *pdwError = ERROR_PATH_NOT_FOUND;
-    HANDLE hParent = OpenBase(pChecks, kind);
-    if (!hParent)
-        return ENTRY_ACT;
-    const WCHAR *pszBaseFinal = pChecks->rgBase[kind].szFinal;
-    if (pChecks->iWayBase != (int)kind) {
-        DropWay(pChecks, 0);
-        pChecks->iWayBase = (int)kind;
-    }
-
-    BOOL fSystem = IsBaseSystemFolder(pChecks, kind);
-    const WCHAR *p = pszRest;
-    int level = 0;
-    for (const WCHAR *sep; (sep = wcschr(p, L'\\')) != NULL; p = sep + 1, ++level) {
-        size_t cch = (size_t)(sep - p);
-        if (level < pChecks->cWay && IsLevelNamed(pChecks, level, p, cch)) {
-            hParent = pChecks->rgWay[level].hFolder;
-            fSystem = pChecks->rgWay[level].fSystem;
-            continue;
-        }
-        DropWay(pChecks, level);
-        if (level >= MAX_WAY_DEPTH)
-            return ENTRY_TOO_LONG;
-        WCHAR szFinal[CCH_FINAL_PATH];
-        HANDLE h;
-        // Below the base, whatever the name: a link, or a system's
-        // redirection, that leads elsewhere is not followed.
-        switch (OpenBelow(hParent, p, cch, FOLDER_ACCESS, SHARE_ALL, FILE_DIRECTORY_FILE, pszBaseFinal, &h, szFinal,
-                          pdwError)) {
-        case OPENED:
-            break;
-        case OPEN_NOT_ITSELF:
-            return ENTRY_REPARSE_POINT;
-        case OPEN_TOO_LONG:
-            return ENTRY_TOO_LONG;
-        default:
-            // Missing, or not to be entered: nothing below it can be reached.
-            return ENTRY_ACT;
-        }
-        size_t start = level == 0 ? 0 : pChecks->rgWay[level - 1].cchRest + 1;
-        if (level > 0)
-            pChecks->szWayRest[start - 1] = L'\\';
-        memcpy(pChecks->szWayRest + start, p, cch * sizeof(WCHAR));
-        pChecks->szWayRest[start + cch] = L'\0';
-        fSystem = IsSystemFolderFinal(pChecks, szFinal);
-        pChecks->rgWay[level].hFolder = h;
-        pChecks->rgWay[level].cchRest = start + cch;
-        pChecks->rgWay[level].fSystem = fSystem;
-        pChecks->cWay = level + 1;
-        hParent = h;
-    }
-    *phFolder = hParent;
-    *pfSystem = fSystem;
-    *ppszLeaf = p;
-    *pdwError = ERROR_SUCCESS;
-    return ENTRY_ACT;
 }
 
 BOOL IsSystemFolderFinal(PATH_CHECKS *pChecks, const WCHAR *pszFinal)

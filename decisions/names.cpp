@@ -1,9 +1,10 @@
-#include "removal.h"
+// Rules on a name alone, decided on its UTF-16 form: the excluded control,
+// the protected libraries, climbs, wildcards, names a walk opens.
+#include "decisions.h"
 
 #include <string.h>
 
-// Shared libraries other programs load from the system directory.
-static const WCHAR *const s_rgszProtected[] = {L"odbcjt32.dll", L"msvcrt.dll", L"mfc40.dll"};
+static const WCHAR *const s_rgszProtected[] = {PROTECTED_LIBRARIESW};
 
 static BOOL IsSeparator(WCHAR ch)
 {

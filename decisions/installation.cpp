@@ -1,4 +1,6 @@
-#include "removal.h"
+// What the registry says is installed: the installation lookup, the
+// components' keys, the product's own tree.
+#include "decisions.h"
 
 #include <string.h>
 
@@ -25,30 +27,30 @@ static BOOL IsAbsoluteFolder(const WCHAR *pszDir)
 // whether that spelling is the value itself.
 static BOOL IsValueSpelledExactly(HKEY hKey, const char *pszAnsi)
 {
-    WCHAR szWide[256];
+    WCHAR szWide[CB_INSTALL_DIR + 1];
     DWORD dwType = 0;
     DWORD cbWide = sizeof szWide - sizeof(WCHAR);
-    if (RegQueryValueExW(hKey, L"ZLV Path", NULL, &dwType, (BYTE *)szWide, &cbWide) != ERROR_SUCCESS)
+    if (RegQueryValueExW(hKey, INSTALL_DIR_VALUEW, NULL, &dwType, (BYTE *)szWide, &cbWide) != ERROR_SUCCESS)
         return FALSE;
     szWide[cbWide / sizeof(WCHAR)] = L'\0';
     return IsExactSpelling(szWide, pszAnsi);
 }
 
-INSTALL_LOOKUP LookUpInstallation(const char *pszProductKey, char pszDir[255])
+INSTALL_LOOKUP LookUpInstallation(const char *pszProductKey, char pszDir[CB_INSTALL_DIR])
 {
-    char szLookup[256];
-    WCHAR szWide[256];
+    char szLookup[CB_LOOKUP_PATH];
+    WCHAR szWide[CB_INSTALL_DIR];
     HKEY hKey;
     DWORD dwType = REG_NONE;
     INSTALL_LOOKUP result = INSTALL_FOUND;
 
     pszDir[0] = '\0';
-    if (!JoinStrings(szLookup, sizeof szLookup, pszProductKey, "\\Installation", NULL))
+    if (!JoinStrings(szLookup, sizeof szLookup, pszProductKey, "\\" INSTALLATION_KEY_NAME, NULL))
         return INSTALL_KEY_TOO_LONG;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, szLookup, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
         return INSTALL_NO_KEY;
-    DWORD cbData = 255;
-    LONG rc = RegQueryValueExA(hKey, "ZLV Path", NULL, &dwType, (BYTE *)pszDir, &cbData);
+    DWORD cbData = CB_INSTALL_DIR;
+    LONG rc = RegQueryValueExA(hKey, INSTALL_DIR_VALUE, NULL, &dwType, (BYTE *)pszDir, &cbData);
     // An empty or relative directory would point the removal at the current
     // drive or directory instead of the product; bytes of another type are
     // no path at all, and need not be whole characters.
@@ -72,7 +74,7 @@ INSTALL_LOOKUP LookUpInstallation(const char *pszProductKey, char pszDir[255])
     return result;
 }
 
-BOOL FindInstallation(const char *pszProductKey, char pszDir[255])
+BOOL FindInstallation(const char *pszProductKey, char pszDir[CB_INSTALL_DIR])
 {
     return LookUpInstallation(pszProductKey, pszDir) == INSTALL_FOUND;
 }
@@ -104,7 +106,7 @@ const char *DescribeInstallationLookup(INSTALL_LOOKUP lookup)
 
 BOOL IsComponentInstalled(const char *pszProductKey, const char *pszComponentKey)
 {
-    char szLookup[256];
+    char szLookup[CB_LOOKUP_PATH];
     HKEY hKey;
 
     // A key path that does not fit names no installed component.
@@ -125,14 +127,14 @@ BOOL ProductTreeExists(void)
     return TRUE;
 }
 
-BOOL FormSetupInfoPath(const char *pszStartDir, char pszPath[256])
+BOOL FormSetupInfoPath(const char *pszStartDir, char pszPath[INF_CB_PATH])
 {
-    return JoinStrings(pszPath, 256, pszStartDir, "\\zlsetup.inf", NULL);
+    return JoinStrings(pszPath, INF_CB_PATH, pszStartDir, SETUP_INFO_FILE, NULL);
 }
 
 BOOL IsProductTree(const char *pszProductKey)
 {
-    WCHAR szWide[256];
+    WCHAR szWide[INF_CB_PRODUCT_KEY];
     return WideFromAnsi(pszProductKey, szWide, sizeof szWide / sizeof szWide[0]) &&
            SameNameZ(szWide, PRODUCT_REGISTRY_KEYW);
 }

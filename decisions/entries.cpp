@@ -1,4 +1,7 @@
-#include "removal.h"
+// An entry's path formed by the destination table, checked in UTF-16 below
+// its base, and its object opened: CheckFileEntry, CheckRegistrationEntry,
+// CheckTraceFile, and the same decisions on their own for reports.
+#include "decisions.h"
 
 #include <string.h>
 
@@ -89,7 +92,7 @@ static void OpenLeaf(HANDLE hFolder, const WCHAR *pszLeaf, LEAF_MODE mode, const
 
 // The checks of a path below a base, in UTF-16: pszWidePath is the whole
 // path, formed of whole characters, and begins with the base's text.
-static ENTRY_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszWidePath, LEAF_MODE mode,
+static PATH_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszWidePath, LEAF_MODE mode,
                                     ENTRY_TARGET *pTarget)
 {
     const PATH_BASE *pBase = &pChecks->rgBase[kind];
@@ -97,33 +100,33 @@ static ENTRY_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const 
     HANDLE hFolder;
     BOOL fSystem;
     const WCHAR *pszLeaf;
-    ENTRY_VERDICT verdict;
+    PATH_VERDICT verdict;
 
     if (pBase->szWide[0] == L'\0')
         return pBase->verdict;
     // "?" stands for a character the code page could not spell: the entry
     // names no file that this path would reach.
     if (HoldsWildcard(pszWidePath))
-        return ENTRY_UNSPELLABLE;
+        return PATH_UNSPELLABLE;
     if (ClimbsOut(pszWidePath + wcslen(pBase->szWide)))
-        return ENTRY_OUTSIDE;
-    if (pBase->verdict != ENTRY_ACT)
+        return PATH_OUTSIDE;
+    if (pBase->verdict != PATH_OK)
         return pBase->verdict;
     DWORD n = wcslen(pszWidePath) < MAX_PATH ? GetFullPathNameW(pszWidePath, MAX_PATH, szCanonical, NULL) : MAX_PATH;
     if (n >= MAX_PATH)
-        return ENTRY_TOO_LONG;
+        return PATH_TOO_LONG;
     if (n == 0)
-        return ENTRY_OUTSIDE;
+        return PATH_OUTSIDE;
     // Device names ("CON", "nul.txt") come back as \\.\CON and fail here.
     if (!IsWithinW(pBase->szCanonical, szCanonical, FALSE))
-        return ENTRY_OUTSIDE;
+        return PATH_OUTSIDE;
     // Through the system directory or Sysnative the name means what the
     // system makes of it (under WOW64: syswow64, the native folder): the way
     // starts at that folder, opened by its name.
     static const BASE_KIND s_rgRedirected[] = {BASE_SYSTEM, BASE_NATIVE};
     for (BASE_KIND redirected : s_rgRedirected) {
         const PATH_BASE *pRedirected = &pChecks->rgBase[redirected];
-        if (redirected != kind && pRedirected->verdict == ENTRY_ACT &&
+        if (redirected != kind && pRedirected->verdict == PATH_OK &&
             IsWithinW(pRedirected->szCanonical, szCanonical, FALSE) &&
             !IsWithinW(pRedirected->szCanonical, pBase->szCanonical, TRUE)) {
             kind = redirected;
@@ -136,22 +139,22 @@ static ENTRY_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const 
         ++pszRest;
 
     pTarget->open = OPEN_ABSENT;
-    if ((verdict = OpenWay(pChecks, kind, pszRest, &hFolder, &fSystem, &pszLeaf, &pTarget->dwError)) != ENTRY_ACT)
+    if ((verdict = OpenWay(pChecks, kind, pszRest, &hFolder, &fSystem, &pszLeaf, &pTarget->dwError)) != PATH_OK)
         return verdict;
     if (!hFolder)
-        return ENTRY_ACT;
+        return PATH_OK;
     // The protected libraries stay in the system directory whatever route
     // an entry takes there ("WINDIR" with "system32\msvcrt.dll", an
     // installation directory inside the system directory or a link to it).
     if (IsProtectedLibraryW(pszLeaf) && fSystem)
-        return ENTRY_PROTECTED;
+        return PATH_PROTECTED;
     const WCHAR *pszWithin = mode == LEAF_REGISTRATION || fSystem ? pBase->szFinal : NULL;
     OpenLeaf(hFolder, pszLeaf, mode, pszWithin, pTarget);
     if (pTarget->open == OPEN_NOT_ITSELF)
-        return ENTRY_REPARSE_POINT;
+        return PATH_LINK;
     if (pTarget->open == OPEN_TOO_LONG)
-        return ENTRY_TOO_LONG;
-    return ENTRY_ACT;
+        return PATH_TOO_LONG;
+    return PATH_OK;
 }
 
 // pszPath in UTF-16 from pieces each of whole characters: joined first, a
@@ -163,116 +166,116 @@ static BOOL WholePieces(const char *pszA, const char *pszB)
     return WideFromAnsi(pszA, szWide, CB_FILE_PATH) && (!pszB || WideFromAnsi(pszB, szWide, CB_FILE_PATH));
 }
 
-static ENTRY_VERDICT CheckFormed(PATH_CHECKS *pChecks, BASE_KIND kind, const char *pszPiece1, const char *pszPiece2,
+static PATH_VERDICT CheckFormed(PATH_CHECKS *pChecks, BASE_KIND kind, const char *pszPiece1, const char *pszPiece2,
                                  LEAF_MODE mode, ENTRY_TARGET *pTarget)
 {
     WCHAR szWide[CB_FILE_PATH];
     if (!WholePieces(pszPiece1, pszPiece2) || !WideFromAnsi(pTarget->szPath, szWide, CB_FILE_PATH))
-        return ENTRY_UNSPELLABLE;
+        return PATH_UNSPELLABLE;
     return CheckBelowBase(pChecks, kind, szWide, mode, pTarget);
 }
 
-ENTRY_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName, BOOL fDelete,
+PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName, BOOL fDelete,
                              ENTRY_TARGET *pTarget)
 {
     const PATH_BASE *rgBase = pChecks->rgBase;
     LEAF_MODE mode = fDelete ? LEAF_DELETE : LEAF_DRY_DELETE;
-    ENTRY_VERDICT verdict;
+    PATH_VERDICT verdict;
 
     ClearTarget(pTarget);
     if (strcmp(pszDirectory, "WINDIR") == 0 || strcmp(pszDirectory, "WINSYSDIR") == 0) {
         BOOL fSystem = pszDirectory[3] == 'S';
         // Tested on the name, before the system directory is read.
         if (fSystem && IsProtectedLibrary(pszFileName))
-            return ENTRY_PROTECTED;
+            return PATH_PROTECTED;
         const PATH_BASE *pBase = &rgBase[fSystem ? BASE_SYSTEM : BASE_WINDOWS];
-        if (pBase->verdict == ENTRY_NO_SYSTEM_DIR)
-            return ENTRY_NO_SYSTEM_DIR;
+        if (pBase->verdict == PATH_NO_SYSTEM_DIR)
+            return PATH_NO_SYSTEM_DIR;
         if (!JoinStrings(pTarget->szPath, CB_FILE_PATH, pBase->szText, "\\", pszFileName, NULL))
-            return ENTRY_TOO_LONG;
+            return PATH_TOO_LONG;
         verdict = CheckFormed(pChecks, fSystem ? BASE_SYSTEM : BASE_WINDOWS, pszFileName, NULL, mode, pTarget);
     } else {
-        if (rgBase[BASE_INSTALL].verdict == ENTRY_TOO_LONG ||
+        if (rgBase[BASE_INSTALL].verdict == PATH_TOO_LONG ||
             !JoinStrings(pTarget->szPath, CB_FILE_PATH, rgBase[BASE_INSTALL].szText, "\\", pszDirectory, "\\",
                          pszFileName, NULL))
-            return ENTRY_TOO_LONG;
+            return PATH_TOO_LONG;
         verdict = CheckFormed(pChecks, BASE_INSTALL, pszDirectory, pszFileName, mode, pTarget);
     }
-    if (verdict != ENTRY_ACT)
+    if (verdict != PATH_OK)
         CloseTarget(pTarget);
     return verdict;
 }
 
-ENTRY_VERDICT CheckRegistrationEntry(PATH_CHECKS *pChecks, const char *pszEntryPath, BOOL fControl,
+PATH_VERDICT CheckRegistrationEntry(PATH_CHECKS *pChecks, const char *pszEntryPath, BOOL fControl,
                                      ENTRY_TARGET *pTarget)
 {
     const PATH_BASE *pBase = &pChecks->rgBase[BASE_INSTALL];
     ClearTarget(pTarget);
     if (fControl && IsExcludedControl(pszEntryPath))
-        return ENTRY_EXCLUDED;
-    if (pBase->verdict == ENTRY_TOO_LONG ||
+        return PATH_EXCLUDED;
+    if (pBase->verdict == PATH_TOO_LONG ||
         !JoinStrings(pTarget->szPath, CB_FILE_PATH, pBase->szText, "\\", pszEntryPath, NULL))
-        return ENTRY_TOO_LONG;
-    ENTRY_VERDICT verdict = CheckFormed(pChecks, BASE_INSTALL, pszEntryPath, NULL, LEAF_REGISTRATION, pTarget);
-    if (verdict != ENTRY_ACT)
+        return PATH_TOO_LONG;
+    PATH_VERDICT verdict = CheckFormed(pChecks, BASE_INSTALL, pszEntryPath, NULL, LEAF_REGISTRATION, pTarget);
+    if (verdict != PATH_OK)
         CloseTarget(pTarget);
     return verdict;
 }
 
-ENTRY_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDirectory, const char *pszFileName,
+PATH_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDirectory, const char *pszFileName,
                                   char pszPath[CB_FILE_PATH])
 {
     PATH_CHECKS checks;
     ENTRY_TARGET target;
     BeginPathChecks(&checks, pszInstallDir);
-    ENTRY_VERDICT verdict = CheckFileEntry(&checks, pszDirectory, pszFileName, FALSE, &target);
+    PATH_VERDICT verdict = CheckFileEntry(&checks, pszDirectory, pszFileName, FALSE, &target);
     CloseTarget(&target);
     EndPathChecks(&checks);
     memcpy(pszPath, target.szPath, strlen(target.szPath) + 1);
     return verdict;
 }
 
-ENTRY_VERDICT FormRegistrationPath(const char *pszInstallDir, const char *pszEntryPath, BOOL fControl,
+PATH_VERDICT FormRegistrationPath(const char *pszInstallDir, const char *pszEntryPath, BOOL fControl,
                                    char pszPath[CB_FILE_PATH])
 {
     PATH_CHECKS checks;
     ENTRY_TARGET target;
     BeginPathChecks(&checks, pszInstallDir);
-    ENTRY_VERDICT verdict = CheckRegistrationEntry(&checks, pszEntryPath, fControl, &target);
+    PATH_VERDICT verdict = CheckRegistrationEntry(&checks, pszEntryPath, fControl, &target);
     CloseTarget(&target);
     EndPathChecks(&checks);
     memcpy(pszPath, target.szPath, strlen(target.szPath) + 1);
     return verdict;
 }
 
-ENTRY_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath)
+PATH_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath)
 {
     PATH_CHECKS checks;
     ENTRY_TARGET target;
-    ENTRY_VERDICT verdict = ENTRY_OUTSIDE;
+    PATH_VERDICT verdict = PATH_OUTSIDE;
     size_t cchBase = strlen(pszBase);
 
     ClearTarget(&target);
     if (strncmp(pszPath, pszBase, cchBase) != 0)
-        return ENTRY_OUTSIDE;
+        return PATH_OUTSIDE;
     if (!JoinStrings(target.szPath, CB_FILE_PATH, pszPath, NULL))
-        return ENTRY_TOO_LONG;
+        return PATH_TOO_LONG;
     BeginPathChecks(&checks, pszBase);
     verdict = CheckFormed(&checks, BASE_INSTALL, pszPath + cchBase, NULL, LEAF_NONE, &target);
     EndPathChecks(&checks);
     return verdict;
 }
 
-ENTRY_VERDICT CheckTraceFile(PATH_CHECKS *pChecks, BOOL fDelete, ENTRY_TARGET *pTarget)
+PATH_VERDICT CheckTraceFile(PATH_CHECKS *pChecks, BOOL fDelete, ENTRY_TARGET *pTarget)
 {
     const PATH_BASE *pBase = &pChecks->rgBase[BASE_INSTALL];
     ClearTarget(pTarget);
-    if (pBase->verdict == ENTRY_TOO_LONG ||
+    if (pBase->verdict == PATH_TOO_LONG ||
         !JoinStrings(pTarget->szPath, CB_FILE_PATH, pBase->szText, TRACE_FILE_NAME, NULL))
-        return ENTRY_TOO_LONG;
-    ENTRY_VERDICT verdict =
+        return PATH_TOO_LONG;
+    PATH_VERDICT verdict =
         CheckFormed(pChecks, BASE_INSTALL, TRACE_FILE_NAME, NULL, fDelete ? LEAF_DELETE : LEAF_DRY_DELETE, pTarget);
-    if (verdict != ENTRY_ACT)
+    if (verdict != PATH_OK)
         CloseTarget(pTarget);
     return verdict;
 }

@@ -1,0 +1,302 @@
+/*
+ * decisions: what the removal acts on, decided by procedures that change
+ * nothing, so that the checker's dry run goes through the very same code.
+ *
+ *   verdicts.cpp      PATH_VERDICT and its texts
+ *   names.cpp         the rules on names alone: climbs, wildcards, the
+ *                     excluded control, the protected libraries, the names a
+ *                     walk opens
+ *   ntfiles.cpp       one name opened relative to a folder's handle without
+ *                     following a link, and the final path of a handle
+ *   bases.cpp         PATH_CHECKS: the folders an entry lies below, each
+ *                     opened once and checked
+ *   way.cpp           the folders on the way to an entry below its base
+ *   entries.cpp       an entry's path formed, checked, and its object opened
+ *   command.cpp       the registration tool's quoted command line
+ *   sweeproot.cpp     which installation directories may be swept
+ *   installation.cpp  what the registry says is installed
+ *   walk.cpp          the walks of the setup information, and of the entries
+ *                     of the installed components with their verdicts
+ *
+ * Every check decides on the UTF-16 form of a path (common.h) and on the
+ * handle of the object it acts on: a name checked and then used again could
+ * name something else by the time it is used.
+ */
+#ifndef ZLV_DECISIONS_H
+#define ZLV_DECISIONS_H
+
+#include <windows.h>
+
+#include "common.h"
+#include "product.h"
+#include "setupinfo.h"
+
+/* verdicts.cpp
+ *
+ * What the stages do with an entry, and why one is passed over. */
+typedef enum {
+    PATH_OK = 0,        /* the entry is acted on */
+    PATH_EXCLUDED,       /* the control that keeps its registration */
+    PATH_PROTECTED,      /* a shared system library in the system directory */
+    PATH_TOO_LONG,       /* a path or command line does not fit its buffer */
+    PATH_OUTSIDE,        /* climbs out of its directory: "..", a colon, a device */
+    PATH_LINK,  /* a junction or link on the way, or the entry's own file one */
+    PATH_NO_SYSTEM_DIR,  /* the Windows or the system directory cannot be read */
+    PATH_BREAKS_QUOTING,          /* a double quote would break out of the command line's quoting */
+    PATH_VOLUME_ROOT,    /* sweep: the directory is the root of a volume */
+    PATH_SYSTEM_FOLDER,  /* sweep: the Windows or system directory, or a folder holding one */
+    PATH_UNSPELLABLE,    /* no exact spelling: "?" or "*" (a character the code page lacks, or a
+                             wildcard), or bytes that are no whole characters of the code page */
+    PATH_SHARED_FOLDER,  /* sweep: at or below the Windows directory, or a shell folder or one holding one */
+    PATH_TOOL_PATH_TOO_LONG,  /* the registration tool's path does not fit its buffer */
+    PATH_VERDICT_COUNT   /* not a verdict: how many there are */
+} PATH_VERDICT;
+
+/* A short English phrase for a verdict, for reports. */
+const char *DescribeVerdict(PATH_VERDICT verdict);
+
+/* names.cpp: rules on a name alone, decided on its UTF-16 form. */
+/* The excluded control, by exact comparison. */
+BOOL IsExcludedControl(const char *pszControlPath);
+/* One of the protected system libraries, by the last component that names
+ * something once Windows has dropped "." components and trailing dots and
+ * blanks, letter case folded as the file system folds it. */
+BOOL IsProtectedLibrary(const char *pszFileName);
+BOOL IsProtectedLibraryW(const WCHAR *pszFileName);
+/* The rest of a path below its base leaves it: a colon (a drive, a stream)
+ * or a component of two dots or more with blanks (Windows strips trailing
+ * dots and blanks, so "...", ". ." and ".. " climb like ".."). */
+BOOL ClimbsOut(const WCHAR *pszRest);
+/* "?" or "*": no file name holds either; the library spells a character the
+ * code page lacks as "?". */
+BOOL HoldsWildcard(const WCHAR *pszPath);
+/* A folder name a walk may open below its parent: one component, no "\",
+ * "/", ":", "?" or "*", and not only dots and blanks (which Windows' own
+ * calls cannot name: they strip them to "." or ".."). */
+BOOL IsPlainFolderName(const WCHAR *pszName);
+
+/* ntfiles.cpp
+ *
+ * A final path, as the checks compare them: the DOS form the system gives
+ * for a handle, without "\\?\" ("\\?\UNC\" becomes "\\"). */
+#define CCH_FINAL_PATH 520
+
+typedef enum {
+    OPENED = 0,       /* the object is open and is the name itself */
+    OPEN_ABSENT,      /* no such object, or a folder on its way is missing or a file */
+    OPEN_REFUSED,     /* it exists but cannot be opened as asked: held by another
+                         process, access refused, a folder where a file is expected */
+    OPEN_NOT_ITSELF,  /* opened, but it is a link, or lies outside where it must */
+    OPEN_TOO_LONG     /* its final path does not fit CCH_FINAL_PATH */
+} OPEN_RESULT;
+
+/* Opens cchName characters of pszName, one component, relative to the folder
+ * hParent without following a link. With pszWithin the object must be what
+ * a check may act on: not a link (Windows opens a link as itself and shows
+ * its attribute) and its final path below pszWithin (Wine opens a link's
+ * target, whose final path names it). pszFinal, when given with pszWithin,
+ * receives that final path; pdwError, when given, why the open failed. */
+OPEN_RESULT OpenBelow(HANDLE hParent, const WCHAR *pszName, size_t cchName, ACCESS_MASK access, ULONG ulShare,
+                      ULONG ulOptions, const WCHAR *pszWithin, HANDLE *phObject, WCHAR pszFinal[CCH_FINAL_PATH],
+                      DWORD *pdwError);
+/* The final path of a handle; FALSE when it has none or it does not fit. */
+BOOL FinalPathOf(HANDLE h, WCHAR pszFinal[CCH_FINAL_PATH]);
+/* Sets the handle's object to be deleted when the last handle closes. */
+BOOL DeleteOnClose(HANDLE h);
+
+/* bases.cpp, way.cpp
+ *
+ * One stage's checks: the bases an entry may lie below, each opened
+ * once by its name and checked, and the folders on the way to the entry
+ * acted on last, each opened relative to the folder above it and checked
+ * once. A handle keeps naming the folder it opened even when a link later
+ * takes that folder's name, so the later entries of a folder are checked
+ * against the folder itself, not its name. The stage owns the object and
+ * ends it with EndPathChecks. */
+/* BASE_NATIVE: "Sysnative" below the Windows directory, which reaches the
+ * native system folder from a 32-bit program on 64-bit Windows. A path
+ * through the system directory or that one is taken from there, opened by
+ * its name as the system redirects it; below a base nothing is redirected. */
+typedef enum { BASE_INSTALL = 0, BASE_WINDOWS, BASE_SYSTEM, BASE_NATIVE, BASE_COUNT } BASE_KIND;
+
+#define MAX_WAY_DEPTH 130 /* a path of 259 characters has fewer folders below its base */
+
+typedef struct {
+    char szText[CB_FILE_PATH];    /* as paths below it begin: the installation directory, ... */
+    PATH_VERDICT verdict;        /* PATH_OK, or why nothing below it is acted on */
+    WCHAR szWide[CB_FILE_PATH];   /* szText in UTF-16 */
+    WCHAR szCanonical[MAX_PATH];  /* its full form */
+    BOOL fOpenTried;
+    HANDLE hFolder;               /* NULL: it cannot be opened, everything below it is absent */
+    WCHAR szFinal[CCH_FINAL_PATH];
+    int fSystem;                  /* it is a system folder (IsSystemFolderFinal); -1 not known yet */
+} PATH_BASE;
+
+typedef struct {
+    HANDLE hFolder;
+    size_t cchRest; /* its name ends at szWayRest[cchRest] */
+    BOOL fSystem;
+} WAY_LEVEL;
+
+typedef struct {
+    PATH_BASE rgBase[BASE_COUNT];
+    ACCESS_MASK installAccess;      /* more access to the installation directory: DELETE for the sweep */
+    int iWayBase;                   /* the base of the way held, -1 none */
+    int cWay;
+    WAY_LEVEL rgWay[MAX_WAY_DEPTH];
+    WCHAR szWayRest[MAX_PATH];      /* the folders of the way held, as the entries named them */
+} PATH_CHECKS;
+
+/* pszInstallDir: the base of the entries that are neither WINDIR nor
+ * WINSYSDIR. The Windows and system directories are read here. */
+void BeginPathChecks(PATH_CHECKS *pChecks, const char *pszInstallDir);
+void EndPathChecks(PATH_CHECKS *pChecks);
+/* The base opened (once) and checked; NULL when it cannot be opened. */
+HANDLE OpenBase(PATH_CHECKS *pChecks, BASE_KIND kind);
+/* Closes the folders of the way held from level iFrom on. */
+void DropWay(PATH_CHECKS *pChecks, int iFrom);
+/* The folders of pszRest, a full form's components below the base, each
+ * opened and checked (or taken from the way held): PATH_OK with *phFolder
+ * the last one's handle, *pfSystem whether it is a system folder, and
+ * *ppszLeaf the last component; *phFolder NULL when a folder on the way is
+ * missing or cannot be entered (*pdwError says why). PATH_LINK when
+ * one is a link or leads out of the base, PATH_TOO_LONG when one's final
+ * path does not fit. */
+PATH_VERDICT OpenWay(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszRest, HANDLE *phFolder, BOOL *pfSystem,
+                      const WCHAR **ppszLeaf, DWORD *pdwError);
+/* pszFinal is the system directory or the native one. */
+BOOL IsSystemFolderFinal(PATH_CHECKS *pChecks, const WCHAR *pszFinal);
+
+/* entries.cpp */
+typedef struct {
+    char szPath[CB_FILE_PATH];  /* the path as formed: what the trace and the tool name */
+    OPEN_RESULT open;           /* for PATH_OK: whether hObject holds its object */
+    DWORD dwError;              /* why it was not opened, as a Windows error */
+    HANDLE hObject;             /* for OPENED; the caller closes it with CloseTarget */
+} ENTRY_TARGET;
+
+/* What the file stage does with a file entry: szPath by the destination table
+ * (Windows directory, system directory or installation subdirectory), every
+ * check made and, for PATH_OK, its file opened for deletion: fDelete, it
+ * goes when CloseTarget closes it; otherwise (a dry run) it is only opened
+ * with the access a deletion takes. */
+PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName, BOOL fDelete,
+                             ENTRY_TARGET *pTarget);
+/* The file a control (fControl) or library entry unregisters: the
+ * installation directory, a backslash, the entry path; checked, and for
+ * PATH_OK held open while the tool runs, so it cannot be renamed or
+ * replaced in the meantime. */
+PATH_VERDICT CheckRegistrationEntry(PATH_CHECKS *pChecks, const char *pszEntryPath, BOOL fControl,
+                                     ENTRY_TARGET *pTarget);
+/* The trace file, the installation directory followed by "\zlvtrace.trc",
+ * as CheckFileEntry treats a file entry. */
+PATH_VERDICT CheckTraceFile(PATH_CHECKS *pChecks, BOOL fDelete, ENTRY_TARGET *pTarget);
+void CloseTarget(ENTRY_TARGET *pTarget);
+
+/* The same decisions on their own, each in checks of its own, closing what
+ * they opened: nothing is deleted. */
+PATH_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDirectory, const char *pszFileName,
+                                  char pszPath[CB_FILE_PATH]);
+PATH_VERDICT FormRegistrationPath(const char *pszInstallDir, const char *pszEntryPath, BOOL fControl,
+                                   char pszPath[CB_FILE_PATH]);
+/* pszPath must be pszBase followed by the rest, as CheckFileEntry forms paths
+ * below a base. */
+PATH_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath);
+
+/* command.cpp */
+/* The registration tool in the start directory and its command line:
+ * "<tool path>" <options> "<full path>". */
+PATH_VERDICT FormUnregisterCommand(const char *pszStartDir, const char *pszFullPath, const char *pszOptions,
+                                    char pszToolPath[CB_TOOL_PATH], char pszCommandLine[CB_COMMAND_LINE]);
+
+/* sweeproot.cpp */
+/* Whether the subdirectory removal and the final removal of the
+ * installation directory may act on the folder whose final path is
+ * pszFinal: not the root of a volume, not the Windows or system directory
+ * nor a folder holding one (PATH_SYSTEM_FOLDER), not at or below the
+ * Windows directory, and neither one of the shell's shared folders
+ * (profiles, Program Files, ProgramData, the temporary folder, ...) nor a
+ * folder holding one (PATH_SHARED_FOLDER). */
+PATH_VERDICT CheckSweepRootFinal(const WCHAR *pszFinal);
+/* The same for a folder named by pszDir, opened to find its final path;
+ * one that does not exist is judged by its full form. */
+PATH_VERDICT CheckSweepRoot(const char *pszDir);
+/* The folder's final path when it exists, else its full form. */
+BOOL ResolveFolderW(const WCHAR *pszDir, WCHAR pszOut[CCH_FINAL_PATH]);
+/* pszPath lies below pszBase, or is pszBase itself when fOrSame; both final
+ * or full forms. "C:\inst2" is not below "C:\inst". */
+BOOL IsWithinW(const WCHAR *pszBase, const WCHAR *pszPath, BOOL fOrSame);
+
+/* The installation directory as the sweep and its last removal take it:
+ * opened once with the right to remove it and judged by CheckSweepRootFinal.
+ * PATH_OK with *phFolder its handle, NULL when it does not exist. The
+ * handle is the checks' own; EndPathChecks closes it. */
+PATH_VERDICT OpenSweepRoot(PATH_CHECKS *pChecks, const char *pszInstallDir, HANDLE *phFolder);
+
+/* installation.cpp: what the registry says is installed. Product keys are
+ * registry paths below HKEY_LOCAL_MACHINE. */
+typedef enum {
+    INSTALL_FOUND = 0,
+    INSTALL_KEY_TOO_LONG,    /* the installation key's path does not fit */
+    INSTALL_NO_KEY,          /* the installation key cannot be opened */
+    INSTALL_NO_VALUE,        /* no "ZLV Path" */
+    INSTALL_VALUE_TOO_LONG,  /* "ZLV Path" does not fit 255 bytes */
+    INSTALL_NOT_STRING,      /* "ZLV Path" is not REG_SZ or REG_EXPAND_SZ */
+    INSTALL_NOT_USABLE,      /* unterminated, empty, relative, or a device path */
+    INSTALL_NOT_WHOLE,       /* bytes that are no whole characters of the code page */
+    INSTALL_NOT_EXACT        /* the code page spells it as another folder */
+} INSTALL_LOOKUP;
+/* Reads "ZLV Path" of the product's installation key into pszDir; pszDir is
+ * empty unless INSTALL_FOUND. */
+INSTALL_LOOKUP LookUpInstallation(const char *pszProductKey, char pszDir[CB_INSTALL_DIR]);
+/* LookUpInstallation(...) == INSTALL_FOUND. */
+BOOL FindInstallation(const char *pszProductKey, char pszDir[CB_INSTALL_DIR]);
+/* A short English phrase, for reports. */
+const char *DescribeInstallationLookup(INSTALL_LOOKUP lookup);
+/* The component's key (the product key followed directly by the component
+ * key) exists. A path longer than 255 characters names no component. */
+BOOL IsComponentInstalled(const char *pszProductKey, const char *pszComponentKey);
+/* The product's fixed registry tree exists. */
+BOOL ProductTreeExists(void);
+/* The setup-information file's path: the start directory followed by
+ * "\zlsetup.inf". FALSE when it does not fit 256 bytes. */
+BOOL FormSetupInfoPath(const char *pszStartDir, char pszPath[INF_CB_PATH]);
+/* The product key (its first character dropped) names the product's fixed
+ * registry tree, letter case aside, compared as the registry compares. */
+BOOL IsProductTree(const char *pszProductKey);
+/* The setup information is another product's: its key is not the fixed
+ * tree while that tree exists, so OK would delete the wrong tree. */
+BOOL IsAnotherProduct(const char *pszProductKey);
+
+/* walk.cpp
+ *
+ * The walks of the setup information: every component, or only those with
+ * the installed mark, and the walks that decide each entry of theirs. */
+/* Marks every component whose key exists below the product key with the
+ * installed mark, and calls pfnComponent (when given) for each component in
+ * the library's order, installed or not, the library's cursor on it. */
+void MarkInstalledComponents(const char *pszProductKey, void (*pfnComponent)(void *pContext, BOOL fInstalled),
+                             void *pContext);
+/* Walks the marked components from the first: pfnComponent is called with
+ * each, the library's cursor on it, so its entries can be walked. */
+void WalkMarkedComponents(void (*pfnComponent)(void *pContext), void *pContext);
+/* One control or library entry of an installed component, decided:
+ * pszEntry as the library gives it; pTarget its path and its file, held open
+ * while the callback runs; pszCommandLine NULL when its path was refused,
+ * else the tool's command line ("" when that was refused). */
+typedef void (*PFN_UNREGISTRATION)(void *pContext, const char *pszEntry, BOOL fControl, PATH_VERDICT verdict,
+                                   const ENTRY_TARGET *pTarget, const char *pszCommandLine);
+/* One file entry of an installed component, and last the trace file
+ * (pszDirectory NULL), decided. With fDelete the file opened for it goes
+ * when the walk closes it, after the callback. */
+typedef void (*PFN_DELETION)(void *pContext, const char *pszDirectory, const char *pszFileName,
+                             PATH_VERDICT verdict, const ENTRY_TARGET *pTarget);
+/* Every control, then every library entry of each installed component, in
+ * the library's order; the tool in pszStartDir, the files below
+ * pszInstallDir. */
+void DecideUnregistrations(const char *pszStartDir, const char *pszInstallDir, PFN_UNREGISTRATION pfn,
+                           void *pContext);
+/* Every file entry of each installed component, then the trace file. */
+void DecideFileDeletions(const char *pszInstallDir, BOOL fDelete, PFN_DELETION pfn, void *pContext);
+
+#endif
