@@ -58,20 +58,16 @@ bool KeyExists(HKEY root, const std::string &path)
 
 int RunAndWait(const std::string &exe, const std::string &args, const char *curDir)
 {
-    STARTUPINFOA si;
-    memset(&si, 0, sizeof si);
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    std::string cmd = "\"" + exe + "\" " + args;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    if (!CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL, curDir, &si, &pi))
-        return -1;
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    ProcessStart start;
+    start.exe = exe;
+    start.args = args;
+    start.currentDir = curDir ? curDir : "";
+    start.inheritHandles = true;
+    Process p = StartProcess(start);
     DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    if (!p.started)
+        return -1;
+    FinishProcess(p, INFINITE, &code);
     return (int)code;
 }
 

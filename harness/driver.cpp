@@ -258,10 +258,6 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
 
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
     HANDLE out = INVALID_HANDLE_VALUE;
-    STARTUPINFOA si;
-    memset(&si, 0, sizeof si);
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
     PipeReader reader;
     reader.pipe = NULL;
     HANDLE readerThread = NULL;
@@ -275,32 +271,29 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
         reader.holdAfterLines = extras.holdAfterLines;
         reader.holding = CreateEventA(NULL, TRUE, FALSE, NULL);
         reader.resume = CreateEventA(NULL, TRUE, FALSE, NULL);
-        si.hStdOutput = out;
+    } else if (extras.closedStdout) {
+        // A pipe nobody reads any more: every write fails.
+        HANDLE readEnd;
+        if (!CreatePipe(&readEnd, &out, &sa, 0)) {
+            o.problem = "no pipe";
+            DeleteFileA(outName);
+            return o;
+        }
+        CloseHandle(readEnd);
     } else if (!noStdout) {
         out = CreateFileA(outName, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
-        si.hStdOutput = out;
     }
-    PROCESS_INFORMATION pi;
-    memset(&pi, 0, sizeof pi);
-    std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    if (extras.startDir.empty()) {
-        o.started =
-            CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL, startDir.c_str(), &si, &pi) != 0;
-    } else {
-        // The ANSI call would spell the folder with a best fit: another folder.
-        std::wstring wexe = Wide(exe), wcmd = Wide(cmd);
-        std::vector<WCHAR> wline(wcmd.begin(), wcmd.end());
-        wline.push_back(L'\0');
-        STARTUPINFOW siw;
-        memset(&siw, 0, sizeof siw);
-        siw.cb = sizeof siw;
-        siw.dwFlags = si.dwFlags;
-        siw.hStdOutput = si.hStdOutput;
-        o.started = CreateProcessW(wexe.c_str(), wline.data(), NULL, NULL, TRUE, 0, NULL, extras.startDir.c_str(),
-                                   &siw, &pi) != 0;
-    }
+    ProcessStart start;
+    start.exe = exe;
+    start.args = args;
+    start.currentDir = startDir;
+    start.wideCurrentDir = extras.startDir;
+    start.stdHandles = true;
+    start.stdOutput = out == INVALID_HANDLE_VALUE ? NULL : out;
+    start.stdError = extras.closedStdout ? start.stdOutput : NULL;
+    Process process = StartProcess(start);
+    const PROCESS_INFORMATION &pi = process.pi;
+    o.started = process.started;
     if (out != INVALID_HANDLE_VALUE)
         CloseHandle(out);
     if (piped && o.started)
@@ -378,16 +371,10 @@ Outcome RunUninstaller(const std::string &exe, const std::string &startDir, cons
                 extras.afterAction(w.dialog, pi.hProcess, extras.actionContext);
         }
     }
-    if (!o.ended) {
-        if (o.problem.empty() && action != kLeaveOpen && extras.endWhenOutputHolds.empty() &&
-            !(o.held && extras.endWhileHeld))
-            o.problem = "the program did not end in time";
-        TerminateProcess(pi.hProcess, 0xDEAD);
-        WaitForSingleObject(pi.hProcess, 10000);
-    }
-    GetExitCodeProcess(pi.hProcess, &o.exitCode);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    if (!o.ended && o.problem.empty() && action != kLeaveOpen && extras.endWhenOutputHolds.empty() &&
+        !(o.held && extras.endWhileHeld))
+        o.problem = "the program did not end in time";
+    FinishProcess(process, 0, &o.exitCode);
 
     if (piped) {
         SetEvent(reader.resume);

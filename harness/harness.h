@@ -4,6 +4,8 @@
 //   driver.cpp  RunUninstaller: start it in a start directory with standard
 //               output in a file, wait for its dialog or message box, read
 //               it, press a button or key, and collect the exit code.
+//   process.cpp StartProcess, FinishProcess: one start, wait and end of a
+//               program for every caller
 //   files.cpp   small file helpers shared with the tests
 //   layout.cpp  LayOutInstallation: the files, folders and registry keys of
 //               an installation as a zlsetup.inf describes it.
@@ -41,6 +43,33 @@ size_t FindLastSeparator(const std::string &path);
 std::string TrimSeparators(const std::string &path);
 // The letters A to Z lowered, second bytes of double-byte characters left alone.
 std::string LowerAscii(const std::string &s);
+
+// A program to start: exe, quoted, then args, as its command line (or a
+// whole wide command line without an application name, for a Unix program
+// Wine starts); in currentDir ("" the caller's). With stdHandles its
+// standard handles are the three given (NULL: none), which it inherits.
+struct ProcessStart {
+    std::string exe;
+    std::string args;
+    std::wstring wideCommandLine;
+    std::string currentDir;
+    std::wstring wideCurrentDir; // overrides currentDir: a name the code page cannot spell
+    bool stdHandles = false;
+    HANDLE stdInput = NULL, stdOutput = NULL, stdError = NULL;
+    bool inheritHandles = false;
+    DWORD flags = 0;
+};
+
+struct Process {
+    bool started;
+    PROCESS_INFORMATION pi;
+};
+
+Process StartProcess(const ProcessStart &start);
+// Waits up to timeoutMs for its end, ends it (exit code 0xDEAD) when it does
+// not end, closes its handles and gives its exit code. Whether it ended by
+// itself; false when it never started.
+bool FinishProcess(Process &p, DWORD timeoutMs, DWORD *exitCode = nullptr);
 
 // What to do once the uninstall dialog is visible.
 enum Action {
@@ -104,6 +133,9 @@ struct RunExtras {
     // the program goes on; the driver waits for the end when it returns.
     void (*afterAction)(HWND hDialog, HANDLE hProcess, void *pContext) = nullptr;
     void *actionContext = nullptr;
+    // Standard output and error a pipe whose read end is closed before the
+    // start: every write fails.
+    bool closedStdout = false;
 };
 
 // Starts exe with args in startDir, acts on what it shows and waits for its

@@ -1,6 +1,7 @@
 // A trace line as the program writes it: the path, CR LF, at once.
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "testlib.h"
 
 #include <vector>
@@ -33,24 +34,18 @@ TEST(TraceTest, EachLineIsOutBeforeTheProcessIsKilled)
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
     HANDLE out = CreateFileA(outName, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, out);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    PROCESS_INFORMATION pi = {};
-    const std::string exe = BinDir() + "\\removal_tracewriter.exe";
-    std::string cmd = Quote(exe) + " C:\\I\\a.ocx C:\\I\\b.dll --then-wait " + eventName;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    BOOL started = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+    zlvharness::ProcessStart start;
+    start.exe = BinDir() + "\\removal_tracewriter.exe";
+    start.args = "C:\\I\\a.ocx C:\\I\\b.dll --then-wait " + eventName;
+    start.stdHandles = true;
+    start.stdOutput = out;
+    zlvharness::Process writer = zlvharness::StartProcess(start);
     CloseHandle(out);
-    ASSERT_TRUE(started);
-    HANDLE both[] = {ready, pi.hProcess};
+    ASSERT_TRUE(writer.started);
+    HANDLE both[] = {ready, writer.pi.hProcess};
     DWORD woke = WaitForMultipleObjects(2, both, FALSE, 60000);
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    // Killed at once, as a power loss would: what it flushed is out.
+    zlvharness::FinishProcess(writer, 0);
     CloseHandle(ready);
     const std::string written = ReadTextFile(outName);
     DeleteFileA(outName);

@@ -113,7 +113,7 @@ struct Case {
     std::string root, installDir, zlvPath, startDir, windowsDir, systemDir;
     Expect expect;                      // the row's, after tokens; prepare may add
     std::vector<HANDLE> held;           // closed after the run
-    std::vector<PROCESS_INFORMATION> holders; // ended after the run
+    std::vector<zlvharness::Process> holders; // ended after the run
     std::vector<std::string> removeDirs;      // removed (deepest first) at the end
     std::vector<std::string> classKeys;       // below HKEY_CLASSES_ROOT, deleted at the end
     void (*tamper)(Case &) = nullptr;   // runs after the program, before the second snapshot

@@ -116,82 +116,6 @@ std::vector<std::string> Lines(const std::string &text)
     return lines;
 }
 
-// The program started with standard output a pipe that nobody reads any more.
-zlvharness::Outcome RunWithClosedPipe(const std::string &exe, const std::string &startDir,
-                                      const std::string &args = "")
-{
-    zlvharness::Outcome o;
-    o.started = o.ended = o.mainWindowSeen = false;
-    o.exitCode = 0;
-    o.dialog.seen = o.box.seen = false;
-    o.dialog.installDirEnabled = o.dialog.ownedByMainWindow = false;
-    o.box.ownedByMainWindow = o.box.hasIcon = false;
-    o.dialogShownMs = o.actionToExitMs = -1;
-    o.held = false;
-
-    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-    HANDLE readEnd, writeEnd;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) {
-        o.problem = "no pipe";
-        return o;
-    }
-    CloseHandle(readEnd);
-    STARTUPINFOA si;
-    memset(&si, 0, sizeof si);
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
-    PROCESS_INFORMATION pi;
-    std::string cmd = Quote(exe) + (args.empty() ? "" : " " + args);
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    o.started = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL, startDir.c_str(), &si, &pi) != 0;
-    CloseHandle(writeEnd);
-    if (!o.started) {
-        o.problem = "could not start " + exe;
-        return o;
-    }
-    struct Find {
-        DWORD pid;
-        HWND dialog;
-        static BOOL CALLBACK Each(HWND h, LPARAM lp)
-        {
-            Find *f = (Find *)lp;
-            DWORD pid = 0;
-            GetWindowThreadProcessId(h, &pid);
-            char cls[16] = {0};
-            GetClassNameA(h, cls, sizeof cls);
-            if (pid == f->pid && !strcmp(cls, "#32770") && IsWindowVisible(h) && GetDlgItem(h, 1000))
-                f->dialog = h;
-            return TRUE;
-        }
-    };
-    for (DWORD waited = 0; waited < 120000; waited += 20) {
-        if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) {
-            o.ended = true;
-            break;
-        }
-        if (!o.dialog.seen) {
-            Find f = {pi.dwProcessId, NULL};
-            EnumWindows(Find::Each, (LPARAM)&f);
-            if (f.dialog) {
-                o.dialog.seen = true;
-                PostMessageA(GetDlgItem(f.dialog, IDOK), BM_CLICK, 0, 0);
-            }
-        }
-    }
-    if (!o.ended) {
-        o.problem = "the program did not end in time";
-        TerminateProcess(pi.hProcess, 0xDEAD);
-        WaitForSingleObject(pi.hProcess, 10000);
-    }
-    GetExitCodeProcess(pi.hProcess, &o.exitCode);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return o;
-}
-
 std::string FolderName(const char *rowName)
 {
     std::string n = "Safety.";
@@ -205,10 +129,10 @@ std::string FolderName(const char *rowName)
 std::string ProbeStdout(Stdout mode, const std::string &startDir)
 {
     const std::string tool = BinDir() + "\\zlvsafety_tool.exe", probe = startDir + "\\stdout.probe";
-    zlvharness::Outcome o = mode == kStdoutClosed
-                                ? RunWithClosedPipe(tool, startDir, "--stdout-probe")
-                                : zlvharness::RunUninstaller(tool, startDir, "--stdout-probe", zlvharness::kPressOk,
-                                                             30000, mode == kStdoutNone);
+    zlvharness::RunExtras extras;
+    extras.closedStdout = mode == kStdoutClosed;
+    zlvharness::Outcome o = zlvharness::RunUninstaller(tool, startDir, "--stdout-probe", zlvharness::kPressOk, 30000,
+                                                       mode == kStdoutNone, extras);
     std::string seen = o.ended ? ReadTextFile(probe) : "the probe did not end";
     DeleteFileA(probe.c_str());
     return seen;
@@ -372,18 +296,12 @@ bool MakeKeyDeep(const std::string &path)
 
 bool StartHolder(Case &c, const std::string &dir)
 {
-    std::string exe = BinDir() + "\\zlvsafety_tool.exe";
-    std::string cmd = Quote(exe) + " --hold";
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    STARTUPINFOA si;
-    memset(&si, 0, sizeof si);
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    if (!CreateProcessA(exe.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL, dir.c_str(), &si, &pi))
-        return false;
-    c.holders.push_back(pi);
-    return true;
+    zlvharness::ProcessStart start;
+    start.exe = BinDir() + "\\zlvsafety_tool.exe";
+    start.args = "--hold";
+    start.currentDir = dir;
+    c.holders.push_back(zlvharness::StartProcess(start));
+    return c.holders.back().started;
 }
 
 std::vector<DWORD> ProcessesOf(const std::string &path)
@@ -527,19 +445,13 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
             r.installationLeft = KeyExists(kInstallationKey);
             extras.holdAfterLines = -1;
         }
-        if (row.out == kStdoutClosed)
-            r.outcome = RunWithClosedPipe(exe, c.startDir);
-        else
-            r.outcome = zlvharness::RunUninstaller(exe, c.startDir, "", zlvharness::kPressOk, 180000,
-                                                   row.out == kStdoutNone, extras);
+        extras.closedStdout = row.out == kStdoutClosed;
+        r.outcome = zlvharness::RunUninstaller(exe, c.startDir, "", zlvharness::kPressOk, 180000,
+                                               row.out == kStdoutNone, extras);
         for (HANDLE h : c.held)
             CloseHandle(h);
-        for (const PROCESS_INFORMATION &pi : c.holders) {
-            TerminateProcess(pi.hProcess, 0);
-            WaitForSingleObject(pi.hProcess, 10000);
-            CloseHandle(pi.hThread);
-            CloseHandle(pi.hProcess);
-        }
+        for (zlvharness::Process &holder : c.holders)
+            zlvharness::FinishProcess(holder, 0);
         // The stand-in's log is the test's, not a change of the program's.
         std::string log = c.startDir + "\\regsvr32.log";
         r.starts = Lines(ReadTextFile(log));

@@ -38,25 +38,21 @@ std::string UnixPath(const std::string &winPath)
 bool RunUnixUntil(const std::string &cmdline, bool (*done)(const std::string &), const std::string &arg,
                   DWORD timeoutMs)
 {
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
     // Wide: the ANSI call would read the UTF-8 of a name outside ASCII in the code page.
     int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cmdline.c_str(), -1, NULL, 0);
     if (n <= 0)
         return false;
     std::vector<WCHAR> cmd(n);
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cmdline.c_str(), -1, cmd.data(), n);
-    if (!CreateProcessW(NULL, cmd.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+    zlvharness::ProcessStart start;
+    start.wideCommandLine = cmd.data();
+    zlvharness::Process p = zlvharness::StartProcess(start);
+    if (!p.started)
         return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
     // Wine runs a Unix program detached: its handle tells nothing of its end.
-    for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
-        if (done(arg))
-            return true;
+    for (DWORD waited = 0; waited < timeoutMs && !done(arg); waited += 20)
         Sleep(20);
-    }
+    zlvharness::FinishProcess(p, 0);
     return done(arg);
 }
 
@@ -390,30 +386,20 @@ RunResult RunProgram(const std::string &exe, const std::string &args, const std:
     HANDLE out = CreateFileA(outName, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
     HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                              OPEN_EXISTING, 0, NULL);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = nul;
-    si.hStdOutput = out;
-    si.hStdError = nul;
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = Quote(exe) + (args.empty() ? "" : " " + args);
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    r.started = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL,
-                               curDir.empty() ? NULL : curDir.c_str(), &si, &pi) != 0;
+    zlvharness::ProcessStart start;
+    start.exe = exe;
+    start.args = args;
+    start.currentDir = curDir;
+    start.stdHandles = true;
+    start.stdInput = nul;
+    start.stdOutput = out;
+    start.stdError = nul;
+    zlvharness::Process p = zlvharness::StartProcess(start);
     CloseHandle(out);
     CloseHandle(nul);
-    if (r.started) {
-        if (WaitForSingleObject(pi.hProcess, timeoutMs) != WAIT_OBJECT_0) {
-            TerminateProcess(pi.hProcess, 0xDEAD);
-            WaitForSingleObject(pi.hProcess, 5000);
-            ADD_FAILURE() << exe << " did not end within " << timeoutMs << " ms";
-        }
-        GetExitCodeProcess(pi.hProcess, &r.exitCode);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
+    r.started = p.started;
+    if (r.started && !zlvharness::FinishProcess(p, timeoutMs, &r.exitCode))
+        ADD_FAILURE() << exe << " did not end within " << timeoutMs << " ms";
     r.out = ReadTextFile(outName);
     DeleteFileA(outName);
     return r;
