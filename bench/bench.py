@@ -402,11 +402,11 @@ def dialog_phase(px, size, runs, results):
 def profile_phase(px, size, results):
     """The uninstaller's own stages, one clock each, beside the floor's phases."""
     res = WORK + "\\res\\stages.txt"
-    for tool in ("ours", "floor"):
+    for tool in ("parts", "ours", "floor"):
         lay_out(px, size)
-        if tool == "ours":
+        if tool != "floor":
             shutil.copyfile(px.unix(size["inf"]), px.unix(WORK + "\\start\\zlsetup.inf"))
-            px.wine(px.stages, "ours", WORK + "\\start", INSTALL_DIR, res)
+            px.wine(px.stages, tool, WORK + "\\start", INSTALL_DIR, res)
         else:
             px.wine(px.stages, "floor", size["manifest"], size["regsvr32"], res)
         r = read_result(px.unix(res))
@@ -662,11 +662,12 @@ def report(args, results):
                     out("- %s without the controls (files, folders, keys): N = %d / N = %d = %.1f" % (
                         tool, b, a, tb / ta))
         for n in ns:
-            o = st.get(("stages-ours", n), {})
-            if "part_walk_and_path_checks_ms" in o:
-                out("- N = %d, parts of the file stage on the intact installation: library walk %s ms, walk with the "
-                    "path checks %s ms, one `GetFileAttributesA` per file %s ms, one trace line per file %s ms." % (
-                        n, o.get("part_library_walk_ms"), o.get("part_walk_and_path_checks_ms"),
+            o = st.get(("stages-parts", n), {})
+            if "part_decisions_with_opens_ms" in o:
+                out("- N = %d, parts of the file stage on another, intact installation (so the stages above start "
+                    "cold, as the floor's do): library walk %s ms, the stage's decisions with each file opened as "
+                    "for its deletion %s ms, one `GetFileAttributesA` per file %s ms, one trace line per file %s ms." % (
+                        n, o.get("part_library_walk_ms"), o.get("part_decisions_with_opens_ms"),
                         o.get("part_one_GetFileAttributesA_per_file_ms"), o.get("part_trace_lines_per_file_ms")))
         out("")
     mi = {r["tool"]: r["result"] for r in results if r["tool"].startswith("micro-")}

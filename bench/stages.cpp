@@ -1,9 +1,10 @@
 // zlvstages: where the uninstaller's removal time goes. Calls the removal
 // stages of the program itself one by one on a laid-out installation, with
-// a clock around each, after timing their parts on the intact installation;
-// or, given a floor manifest, times the floor's phases the same way.
+// a clock around each; times their parts on another, intact one; or, given a
+// floor manifest, times the floor's phases the same way.
 //
 //   zlvstages ours  <startDir> <installDir> <result>   (standard output: the trace)
+//   zlvstages parts <startDir> <installDir> <result>   (standard output: the trace)
 //   zlvstages floor <manifest> <regsvr32.exe> <result>
 //   zlvstages calls <scratchDir> <result>              cost of single calls
 //   zlvstages dialogparts <inf> <result>               the parts of start to dialog
@@ -56,16 +57,31 @@ static int MarkInstalled()
     return marked;
 }
 
-static int Ours(char **a)
+// Loads the start directory's setup information and marks what is installed.
+static bool LoadAndMark(char **a)
 {
     JoinStrings(g_szStartDir, sizeof g_szStartDir, a[0], NULL);
     JoinStrings(g_szInstallDir, sizeof g_szInstallDir, a[1], NULL);
     std::string inf = std::string(a[0]) + "\\zlsetup.inf";
     if (InfOpen(inf.c_str()) == INF_OPEN_FAILED)
-        return 2;
+        return false;
     MarkInstalled();
+    return true;
+}
 
-    // Parts of the file stage, on the intact installation.
+static void NoteDecision(void *pContext, const char *pszDirectory, const char *, PATH_VERDICT verdict,
+                         const ENTRY_TARGET *pTarget)
+{
+    if (pszDirectory && verdict == PATH_OK)
+        ((std::vector<std::string> *)pContext)->push_back(pTarget->szPath);
+}
+
+// Parts of the file stage, on an intact installation that the stages then
+// never see: their runs start cold, as the program's and the floor's do.
+static int Parts(char **a)
+{
+    if (!LoadAndMark(a))
+        return 2;
     double t = Now();
     int files = 0;
     InfRewind();
@@ -83,39 +99,28 @@ static int Ours(char **a)
     Report("part_library_walk_ms", Now() - t);
     t = Now();
     std::vector<std::string> paths;
-    InfRewind();
-    while (InfNextGroup())
-        while (InfNextComponent()) {
-            if (InfGetComponentMark() != INSTALLED_MARK)
-                continue;
-            while (InfNextFile()) {
-                char dir[INF_CB_FILE_DIR], name[INF_CB_FILE_NAME], path[CB_FILE_PATH];
-                InfGetFileDirectory(dir);
-                InfGetFileName(name);
-                if (FormFileDestination(g_szInstallDir, dir, name, path) == PATH_OK)
-                    paths.push_back(path);
-            }
-        }
-    Report("part_walk_and_path_checks_ms", Now() - t);
+    // The file stage's own decisions, each file opened as for its deletion.
+    DecideFileDeletions(g_szInstallDir, FALSE, NoteDecision, &paths);
+    Report("part_decisions_with_opens_ms", Now() - t);
     t = Now();
     for (const std::string &p : paths)
         GetFileAttributesA(p.c_str());
     Report("part_one_GetFileAttributesA_per_file_ms", Now() - t);
     t = Now();
-    for (const std::string &p : paths) {
-        char full[MAX_PATH];
-        GetFullPathNameA(p.c_str(), sizeof full, full, NULL);
-    }
-    Report("part_one_GetFullPathNameA_per_file_ms", Now() - t);
-    t = Now();
     for (const std::string &p : paths)
         WriteTraceLine(p.c_str());
     Report("part_trace_lines_per_file_ms", Now() - t);
     g_result += "files=" + std::to_string(files) + "\n";
+    return Save(a[2]);
+}
 
+static int Ours(char **a)
+{
+    if (!LoadAndMark(a))
+        return 2;
     // The stages themselves, in the sequence's order.
     double t0 = Now();
-    t = t0;
+    double t = t0;
     UnregisterComponentControls();
     Report("stage_unregister_ms", Now() - t);
     t = Now();
@@ -418,6 +423,8 @@ int main(int argc, char **argv)
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "ours" && argc == 5)
         return Ours(argv + 2);
+    if (cmd == "parts" && argc == 5)
+        return Parts(argv + 2);
     if (cmd == "dialogparts" && argc == 4)
         return DialogParts(argv + 2);
     if (cmd == "tools" && argc == 6)
