@@ -62,28 +62,77 @@ std::string LowerAscii(const std::string &s)
     return l;
 }
 
-bool MakeFolders(const std::string &path)
+std::wstring LongPathW(const std::wstring &path)
 {
-    // From the first folder below the drive's root ("C:\x") onwards: every
-    // separator past it ends a folder, and so does the path's end.
-    for (size_t cut = FindSeparator(path, 3);; cut = FindSeparator(path, cut + 1)) {
-        std::string part = path.substr(0, cut);
-        DWORD a = GetFileAttributesA(part.c_str());
-        // Another process may make the same folder meanwhile.
-        if ((a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) && !CreateDirectoryA(part.c_str(), NULL) &&
-            GetLastError() != ERROR_ALREADY_EXISTS)
-            return false;
-        if (cut == std::string::npos)
-            return true;
+    // Full, with one backslash between components and none at the end (a
+    // root's aside): "\\?\" takes the name as written, trailing dots and
+    // blanks included, and lifts the length limit.
+    std::wstring full = path;
+    bool absolute = (path.size() > 2 && path[1] == L':' && path[2] == L'\\') || path.compare(0, 4, L"\\\\?\\") == 0;
+    if (!absolute) {
+        // Relative: made full first (which strips what "\\?\" would keep).
+        WCHAR buf[32768];
+        DWORD n = GetFullPathNameW(path.c_str(), 32768, buf, NULL);
+        if (n > 0 && n < 32768)
+            full = buf;
     }
+    const bool prefixed = full.compare(0, 4, L"\\\\?\\") == 0;
+    if (prefixed)
+        full.erase(0, 4);
+    // "." and ".." go as Windows resolves them; every other name stays as
+    // written, empty ones (doubled separators) aside.
+    std::vector<std::wstring> parts;
+    for (size_t start = 0; start <= full.size();) {
+        size_t cut = full.find(L'\\', start);
+        std::wstring part = full.substr(start, cut == std::wstring::npos ? std::wstring::npos : cut - start);
+        if (part == L"..") {
+            if (parts.size() > 1)
+                parts.pop_back();
+        } else if (!part.empty() && part != L".") {
+            parts.push_back(part);
+        }
+        if (cut == std::wstring::npos)
+            break;
+        start = cut + 1;
+    }
+    std::wstring p = L"\\\\?\\";
+    for (size_t i = 0; i < parts.size(); ++i)
+        p += (i ? L"\\" : L"") + parts[i];
+    if (parts.size() == 1)
+        p += L"\\";
+    return p;
 }
 
-bool WriteWholeFile(const std::string &path, const std::string &text, bool replace)
+bool MakeFoldersW(const std::wstring &path)
 {
-    size_t cut = FindLastSeparator(path);
-    if (cut != std::string::npos && cut > 2 && !MakeFolders(path.substr(0, cut)))
+    std::wstring w = LongPathW(path);
+    // From the first folder below the drive's root ("\\?\C:\x") onwards:
+    // every separator past it ends a folder, and so does the path's end.
+    for (size_t i = 7; i <= w.size(); ++i) {
+        if (i < w.size() && w[i] != L'\\')
+            continue;
+        std::wstring part = w.substr(0, i);
+        DWORD a = GetFileAttributesW(part.c_str());
+        // Another process may make the same folder meanwhile.
+        if ((a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) && !CreateDirectoryW(part.c_str(), NULL) &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return true;
+}
+
+bool MakeFolders(const std::string &path)
+{
+    return MakeFoldersW(Wide(path));
+}
+
+bool WriteWholeFileW(const std::wstring &path, const std::string &text, bool replace)
+{
+    std::wstring w = LongPathW(path);
+    size_t cut = w.find_last_of(L'\\');
+    if (cut != std::wstring::npos && cut > 6 && !MakeFoldersW(w.substr(0, cut)))
         return false;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, replace ? CREATE_ALWAYS : CREATE_NEW,
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, 0, NULL, replace ? CREATE_ALWAYS : CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -91,6 +140,11 @@ bool WriteWholeFile(const std::string &path, const std::string &text, bool repla
     BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
     CloseHandle(h);
     return ok && written == text.size();
+}
+
+bool WriteWholeFile(const std::string &path, const std::string &text, bool replace)
+{
+    return WriteWholeFileW(Wide(path), text, replace);
 }
 
 std::string ReadWholeFile(const std::string &path)

@@ -18,10 +18,17 @@
 
 namespace zlvharness {
 
+// The one builder of folders and files for the tests, the demo and the
+// benchmark: full paths of any length, the names as written (trailing dots
+// and blanks kept), the wide forms for names the code page cannot spell.
 // Every missing folder of path ("C:\\a\\b" makes C:\\a and C:\\a\\b).
 bool MakeFolders(const std::string &path);
+bool MakeFoldersW(const std::wstring &path);
 // The whole file, its folders made as needed; replace=false fails on an existing file.
 bool WriteWholeFile(const std::string &path, const std::string &text, bool replace);
+bool WriteWholeFileW(const std::wstring &path, const std::string &text, bool replace);
+// "\\?\" before the path, one backslash between components, none at the end.
+std::wstring LongPathW(const std::wstring &path);
 // The whole file, or "" when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
 // A string of the code page as UTF-16.

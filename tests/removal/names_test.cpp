@@ -31,7 +31,7 @@ std::wstring Long(const std::wstring &path)
 
 bool MakeDirW(const std::wstring &path)
 {
-    return CreateDirectoryW(Long(path).c_str(), NULL) != 0;
+    return zlvharness::MakeFoldersW(path);
 }
 
 bool ExistsW(const std::wstring &path)
@@ -148,15 +148,7 @@ protected:
 
 bool MakeKeyW(const std::string &parent, const std::wstring &name)
 {
-    HKEY hParent, hKey;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, parent.c_str(), 0, KEY_ALL_ACCESS, &hParent) != ERROR_SUCCESS)
-        return false;
-    LONG rc = RegCreateKeyExW(hParent, name.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &hKey, NULL);
-    RegCloseKey(hParent);
-    if (rc != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(hKey);
-    return true;
+    return CreateKeyW(zlvharness::Wide(parent) + L"\\" + name);
 }
 
 // "Zelv\x0101ne" reads as "Zelvane", a sibling of its own, to the ANSI

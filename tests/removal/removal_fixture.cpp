@@ -12,45 +12,25 @@
 
 namespace zlvtest {
 
-// An INF string value: quotes doubled, percent signs escaped.
-static std::string InfValue(const std::string &s)
-{
-    std::string v = "\"";
-    for (char c : s) {
-        if (c == '"')
-            v += "\"\"";
-        else if (c == '%')
-            v += "%%";
-        else
-            v += c;
-    }
-    return v + "\"";
-}
-
 ::testing::AssertionResult LoadSetupInfo(const std::string &folder, const InfGroups &groups)
 {
-    std::string inf = "[Version]\r\nSignature = \"$Windows NT$\"\r\n\r\n[Setup]\r\n"
-                      "ProductKey = \"\\Software\\ZelvaneTests\\Removal\\Product\"\r\n\r\n[Groups]\r\n";
-    for (size_t g = 0; g < groups.size(); ++g)
-        inf += "Group = G" + std::to_string(g) + "\r\n";
-    std::string sections;
+    std::vector<std::vector<InfComponentText>> text;
     for (size_t g = 0; g < groups.size(); ++g) {
-        sections += "\r\n[G" + std::to_string(g) + "]\r\n";
-        for (size_t c = 0; c < groups[g].size(); ++c)
-            sections += "Component = G" + std::to_string(g) + ".C" + std::to_string(c) + "\r\n";
+        text.emplace_back();
         for (size_t c = 0; c < groups[g].size(); ++c) {
             const InfComponent &comp = groups[g][c];
-            std::string id = "G" + std::to_string(g) + ".C" + std::to_string(c);
-            sections += "\r\n[" + id + "]\r\nKey = \"\\" + id + "\"\r\nName = \"" + id + "\"\r\n";
+            const std::string id = "G" + std::to_string(g) + ".C" + std::to_string(c);
+            InfComponentText t = {"\\" + id, id, "", {}};
             for (const std::string &p : comp.controls)
-                sections += "Control = " + InfValue(p) + "\r\n";
+                t.lines.push_back("Control = " + InfQuoted(p));
             for (const std::string &p : comp.libraries)
-                sections += "Library = " + InfValue(p) + "\r\n";
+                t.lines.push_back("Library = " + InfQuoted(p));
             for (const InfFile &f : comp.files)
-                sections += "File = " + InfValue(f.directory) + ", " + InfValue(f.name) + "\r\n";
+                t.lines.push_back("File = " + InfQuoted(f.directory) + ", " + InfQuoted(f.name));
+            text.back().push_back(t);
         }
     }
-    inf += sections;
+    std::string inf = InfHead("\\Software\\ZelvaneTests\\Removal\\Product") + InfBody(text);
 
     std::string path = folder + "\\zlsetup.inf";
     if (!WriteTextFile(path, inf))

@@ -189,7 +189,7 @@ TEST(CodePageTest, NamesEndingInTheByteOfABackslash)
     const TrailNames &n = g_names;
     const std::string w1 = n.word1, w2 = n.word2;
     const std::string inf =
-        Head() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nKey = \"\\Components\\" + w1 +
+        InfHead() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nKey = \"\\Components\\" + w1 +
         "\"\r\nName = \"Words\"\r\nDescription = \"in the code page\"\r\n"
         "Control = \"" + w2 + "\\" + n.a + "\"\r\nLibrary = \"" + w1 + "\\" + n.c + ".dll\"\r\n"
         "File = \"" + w1 + "\", \"" + n.a + ".txt\"\r\nFile = \"" + w2 + "\", \"" + n.a + "\"\r\n"
@@ -314,7 +314,7 @@ void SoftHyphenProductInstalled(Case &c)
     const std::wstring key = kSoftHyphenProduct;
     SetWide(key + L"\\Installation", L"ZLV Path", Wide(c.root + "\\Other"));
     SetWide(key + L"\\Components\\Engine", nullptr, L"");
-    ASSERT_TRUE(MakeFileW(c.root + "\\Other\\bin\\engine.ocx"));
+    ASSERT_TRUE(WriteTextFile(c.root + "\\Other\\bin\\engine.ocx", "x"));
     std::wstring text = Wide(SampleText());
     const std::wstring from = L"\\Software\\%Maker%\\%Product%";
     size_t at = text.find(from);

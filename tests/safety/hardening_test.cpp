@@ -256,7 +256,7 @@ void OtherProductInstalled(Case &c)
     const std::string key = kOtherProduct;
     ASSERT_TRUE(SetStringValue(key + "\\Installation", "ZLV Path", c.root + "\\Zelvane2"));
     ASSERT_TRUE(CreateKey(key + "\\Components\\Engine"));
-    ASSERT_TRUE(MakeFileW(c.root + "\\Zelvane2\\bin\\engine.ocx"));
+    ASSERT_TRUE(WriteTextFile(c.root + "\\Zelvane2\\bin\\engine.ocx", "x"));
 }
 
 TEST(HardeningTest, AnotherProductsSetupInformation)

@@ -154,11 +154,6 @@ void RunTable(const std::vector<Row> &rows);
 // Helpers for row data.
 std::string SampleText();
 std::vector<std::string> Cat(std::initializer_list<std::vector<std::string>> parts);
-// A file or folder as wide calls reach it, whatever its length.
-bool MakeFileW(const std::string &path, const std::string &text = "x");
-bool MakeDirW(const std::string &path);
-// A key below HKEY_LOCAL_MACHINE made one level at a time, whatever its length.
-bool MakeKeyDeep(const std::string &path);
 // Keys {P}\Many\k0000 ... below {P}\Many, a value in every valueEvery-th
 // (none when 0); lines gets the trace of their removal, {P}\Many last.
 void MakeManyKeys(Case &c, int count, int valueEvery, std::vector<std::string> &lines);
@@ -170,19 +165,14 @@ std::vector<DWORD> ProcessesOf(const std::string &path);
 // --- Pieces of rows that several tables share ---
 // Inline, so a file's own tables built from them find them made.
 
-inline const std::string kStdProductKey = "\\Software\\Korvath\\Zelvane 1.0";
+using zlvtest::InfHead;
+inline const std::string kStdProductKey = zlvtest::kInfProductKey;
 
-inline std::string Head(const std::string &productKey = kStdProductKey)
-{
-    return "[Version]\r\nSignature = \"$Windows NT$\"\r\n\r\n[Setup]\r\nProductKey = \"" + productKey + "\"\r\n\r\n";
-}
-
-// One group with one component "Hostile" whose section holds lines.
+// One group with one component "Hostile" whose section holds lines (CR LF
+// after each).
 inline std::string OneComponent(const std::string &lines)
 {
-    return Head() + "[Groups]\r\nGroup = G\r\n\r\n[G]\r\nComponent = C\r\n\r\n[C]\r\nKey = \"\\Components\\Hostile\"\r\n"
-                    "Name = \"Hostile\"\r\nDescription = \"entries\"\r\n" +
-           lines;
+    return InfHead() + zlvtest::InfBody({{{"\\Components\\Hostile", "Hostile", "entries", {}}}}) + lines;
 }
 
 // A hostile entry row's component: its lines, then a plain control and file

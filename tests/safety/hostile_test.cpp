@@ -138,7 +138,7 @@ std::string ManyComponentsInf()
         sections += std::string("[C") + n + "]\r\nKey = \"\\Components\\c" + n + "\"\r\nName = \"Component " + n +
                     "\"\r\nDescription = \"one of many\"\r\nFile = \"bin\", \"f" + n + ".txt\"\r\n";
     }
-    return Head() + "[Groups]\r\nGroup = G\r\n" + g + sections;
+    return InfHead() + "[Groups]\r\nGroup = G\r\n" + g + sections;
 }
 
 std::vector<std::string> SkipEveryThird()
@@ -179,11 +179,11 @@ TEST(HostileTest, SetupInformationAtItsLimits)
     const std::string name63 = Letters(59, 'n') + ".txt";
     RunTable({
         {.name = "ProductKey of 255 characters",
-         .inf = Head("\\Software\\ZelvaneTests\\" + Letters(232, 'p')),
+         .inf = InfHead("\\Software\\ZelvaneTests\\" + Letters(232, 'p')),
          .layout = kLayoutSample,
          .expect = {.exitCode = 0xFFFFFFFF, .box = kBoxInstallation, .stays = {"{I}\\bin\\engine.ocx", "{K}"}}},
         {.name = "every field at its limit",
-         .inf = Head() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = LongKey\r\nComponent = Full\r\n"
+         .inf = InfHead() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = LongKey\r\nComponent = Full\r\n"
                          "[LongKey]\r\nKey = \"\\" + Letters(254, 'k') + "\"\r\nName = \"Not listed\"\r\n"
                          "File = \"bin\", \"long-key.txt\"\r\n"
                          "[Full]\r\nKey = \"" + fullKey + "\"\r\nName = \"" + Letters(127, 'N') +
@@ -200,7 +200,7 @@ TEST(HostileTest, SetupInformationAtItsLimits)
                     .gone = {"{I}\\bin\\" + name63, "{K}"},
                     .stays = {"{I}\\bin\\long-key.txt", "{I}\\bin\\lib.dll"}}},
         {.name = "commas quotes and percent signs",
-         .inf = Head() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nKey = \"\\Components\\Odd\"\r\n"
+         .inf = InfHead() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nKey = \"\\Components\\Odd\"\r\n"
                          "Name = \"Engine, with comma\"\r\nDescription = \"say \"\"hi\"\", 100%% sure\"\r\n"
                          "Control = \"bin\\a,b.ocx\"\r\nFile = \"bin\", \"a,b.ocx\"\r\nFile = \"bin\", \"100%%.txt\"\r\n"
                          "File = \"bin\", \"%Unknown%.txt\"\r\n",
@@ -630,7 +630,7 @@ void Chain50(Case &c)
         path += n;
         levels.push_back(path);
     }
-    ASSERT_TRUE(MakeKeyDeep(path));
+    ASSERT_TRUE(CreateKey(path));
     ASSERT_TRUE(SetStringValue(path, "Deepest", "yes"));
     // Deepest first; "Chain" sorts before "Components".
     for (auto it = levels.rbegin(); it != levels.rend(); ++it)

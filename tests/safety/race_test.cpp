@@ -114,7 +114,7 @@ TEST(RaceTest, AFolderSwappedForALinkBeforeTheSweepListsIt)
 // Windows and the system directory, and keys besides the components'.
 std::string FileLine(const std::string &directory, const std::string &name)
 {
-    return std::string("File = \"") + directory + "\", \"" + name + "\"\r\n";
+    return "File = " + zlvtest::InfQuoted(directory) + ", " + zlvtest::InfQuoted(name);
 }
 
 std::string Numbered(const char *stem, int i)
@@ -124,18 +124,16 @@ std::string Numbered(const char *stem, int i)
 
 std::string SweepInf()
 {
-    std::string first, second;
+    std::vector<std::string> first, second;
     for (int i = 1; i <= 6; ++i)
-        first += FileLine("a", Numbered("f", i));
+        first.push_back(FileLine("a", Numbered("f", i)));
     for (int i = 1; i <= 4; ++i)
-        first += FileLine("a\\b", Numbered("g", i));
-    first += FileLine("WINDIR", "zlvsweep.ini");
+        first.push_back(FileLine("a\\b", Numbered("g", i)));
+    first.push_back(FileLine("WINDIR", "zlvsweep.ini"));
     for (int i = 1; i <= 6; ++i)
-        second += FileLine("c", Numbered("h", i));
-    second += FileLine("WINSYSDIR", "zlvsweep.dll");
-    return Head() + "[Groups]\r\nGroup = G\r\n\r\n[G]\r\nComponent = A\r\nComponent = B\r\n\r\n"
-                    "[A]\r\nKey = \"\\Components\\A\"\r\nName = \"A\"\r\n" +
-           first + "\r\n[B]\r\nKey = \"\\Components\\B\"\r\nName = \"B\"\r\n" + second;
+        second.push_back(FileLine("c", Numbered("h", i)));
+    second.push_back(FileLine("WINSYSDIR", "zlvsweep.dll"));
+    return InfHead() + zlvtest::InfBody({{{"\\Components\\A", "A", "", first}, {"\\Components\\B", "B", "", second}}});
 }
 
 std::vector<std::string> SweepTrace()

@@ -36,20 +36,6 @@ std::string Replace(std::string s, const std::string &from, const std::string &t
     return s;
 }
 
-// "\\?\" lifts the length limit; it wants one backslash between components.
-std::wstring LongPath(const std::string &path)
-{
-    std::string p;
-    bool separator = false;
-    for (size_t i = 0; i < path.size(); i += zlvharness::CharBytes(path, i)) {
-        bool here = path[i] == '\\';
-        if (!(here && separator))
-            p.append(path, i, zlvharness::CharBytes(path, i));
-        separator = here;
-    }
-    return L"\\\\?\\" + zlvharness::Wide(zlvharness::TrimSeparators(p));
-}
-
 std::wstring WideReplace(std::wstring s, const std::wstring &from, const std::wstring &to)
 {
     for (size_t at = s.find(from); at != std::wstring::npos; at = s.find(from, at + to.size()))
@@ -60,12 +46,6 @@ std::wstring WideReplace(std::wstring s, const std::wstring &from, const std::ws
 std::string Lower(const std::string &s)
 {
     return zlvharness::LowerAscii(s);
-}
-
-std::string DirName(const std::string &path)
-{
-    size_t cut = zlvharness::FindLastSeparator(path);
-    return cut == std::string::npos ? "" : path.substr(0, cut);
 }
 
 bool IsBelow(const std::string &path, const std::string &dir)
@@ -244,56 +224,6 @@ std::vector<std::string> Cat(std::initializer_list<std::vector<std::string>> par
     return all;
 }
 
-bool MakeDirW(const std::string &path)
-{
-    std::wstring w = LongPath(path);
-    // Every missing folder on the way, past "\\?\C:\".
-    for (size_t i = 7; i <= w.size(); ++i) {
-        if (i == w.size() || w[i] == L'\\') {
-            std::wstring part = w.substr(0, i);
-            DWORD a = GetFileAttributesW(part.c_str());
-            if (a == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(part.c_str(), NULL))
-                return false;
-        }
-    }
-    return true;
-}
-
-bool MakeFileW(const std::string &path, const std::string &text)
-{
-    if (!MakeDirW(DirName(path)))
-        return false;
-    HANDLE h = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
-    CloseHandle(h);
-    return ok && written == text.size();
-}
-
-bool MakeKeyDeep(const std::string &path)
-{
-    HKEY h = HKEY_LOCAL_MACHINE;
-    size_t start = 0;
-    bool ok = true;
-    while (ok && start <= path.size()) {
-        size_t cut = zlvharness::FindSeparator(path, start);
-        std::string part = path.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
-        HKEY next;
-        ok = RegCreateKeyExW(h, zlvharness::Wide(part).c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &next, NULL) == ERROR_SUCCESS;
-        if (h != HKEY_LOCAL_MACHINE)
-            RegCloseKey(h);
-        h = ok ? next : HKEY_LOCAL_MACHINE;
-        if (cut == std::string::npos)
-            break;
-        start = cut + 1;
-    }
-    if (h != HKEY_LOCAL_MACHINE)
-        RegCloseKey(h);
-    return ok;
-}
-
 bool StartHolder(Case &c, const std::string &dir)
 {
     zlvharness::ProcessStart start;
@@ -398,13 +328,13 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
             (!SetStringValue(kInstallationKey, "ZLV Path", c.zlvPath) || !CreateKey(kProductKey)))
             return "cannot make the installation key";
         for (const std::string &k : row.keys)
-            if (!MakeKeyDeep(std::string(kProductKey) + c.Expand(k)))
+            if (!CreateKey(std::string(kProductKey) + c.Expand(k)))
                 return "cannot make key " + k;
         for (const std::string &d : row.dirs)
-            if (!MakeDirW(c.Expand(d)))
+            if (!MakeDirs(c.Expand(d)))
                 return "cannot make folder " + c.Expand(d);
         for (const std::string &f : row.files)
-            if (!MakeFileW(c.Expand(f), "laid out by the case"))
+            if (!WriteTextFile(c.Expand(f), "laid out by the case"))
                 return "cannot make file " + c.Expand(f);
         if (row.prepare)
             row.prepare(c);
@@ -496,7 +426,7 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
     for (const std::string &f : row.files) {
         std::string p = c.Expand(f);
         if (!IsBelow(p, c.root) && _strnicmp(p.c_str(), "T:\\", 3) != 0)
-            DeleteFileW(LongPath(p).c_str());
+            DeleteFileW(zlvharness::LongPathW(zlvharness::Wide(p)).c_str());
     }
     std::vector<std::string> dirs = c.removeDirs;
     for (const std::string &d : row.dirs)
@@ -504,7 +434,7 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
             dirs.push_back(c.Expand(d));
     std::sort(dirs.begin(), dirs.end(), [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
     for (const std::string &d : dirs)
-        RemoveDirectoryW(LongPath(d).c_str());
+        RemoveDirectoryW(zlvharness::LongPathW(zlvharness::Wide(d)).c_str());
     for (const std::string &k : c.classKeys)
         DeleteKeyTree(k, HKEY_CLASSES_ROOT);
     WipeFolder(c.root);

@@ -47,17 +47,11 @@ Row Refused(const char *name, const std::string &inf, std::vector<std::string> s
                           .stays = Cat({{"{I}\\bin\\engine.ocx", "{W}\\zelvane.ini", "{K}\\Components\\Engine"}, stays})}};
 }
 
-std::string Head()
-{
-    return "[Version]\r\nSignature = \"$Windows NT$\"\r\n[Setup]\r\nProductKey = \"\\Software\\Korvath\\Zelvane "
-           "1.0\"\r\n";
-}
-
 // groups lines "Group = G", a [G] of components lines "Component = C", and
 // a [C] whose File entries are lines.
 std::string Multiplied(size_t groups, size_t components, const std::string &lines)
 {
-    return Head() + "[Groups]\r\n" + Times("Group = G\r\n", groups) + "[G]\r\n" +
+    return InfHead() + "[Groups]\r\n" + Times("Group = G\r\n", groups) + "[G]\r\n" +
            Times("Component = C\r\n", components) + "[C]\r\nKey = \"\\Components\\C\"\r\nName = \"Many\"\r\n" +
            "Description = \"at the cap\"\r\n" + lines;
 }
@@ -82,7 +76,7 @@ std::string TenFileLines()
 std::string OneEntryOver()
 {
     const std::string component = "Key = \"\\Components\\C\"\r\n" + TenFileLines();
-    return Head() + "[Groups]\r\n" + Times("Group = G\r\n", 49) + "Group = H\r\n[G]\r\n" +
+    return InfHead() + "[Groups]\r\n" + Times("Group = G\r\n", 49) + "Group = H\r\n[G]\r\n" +
            Times("Component = C\r\n", 100) + "[H]\r\n" + Times("Component = C\r\n", 99) + "Component = D\r\n" +
            "[C]\r\n" + component + "[D]\r\n" + component + "File = \"bin\", \"one-more.txt\"\r\n";
 }
@@ -152,7 +146,7 @@ TEST(SetupInfoTest, WhatTheParserWouldCutIsNotLoaded)
 
 TEST(SetupInfoTest, JustBelowTheParsersLimitsTheFileLoads)
 {
-    const std::string head = Head() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\n"
+    const std::string head = InfHead() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\n"
                                       "Key = \"\\Components\\Hostile\"\r\nName = \"Near\"\r\nDescription = \"the limits\"\r\n";
     RunTable({
         {.name = "a line of 4095 characters and a field of 510",

@@ -9,28 +9,13 @@ const char kBoxInstallation[] = "Can\xB4t find installationinformation.";
 
 std::string MakeInf(const std::vector<std::vector<InfComponent>> &groups)
 {
-    std::string groupList, sections;
-    int n = 0;
-    for (size_t g = 0; g < groups.size(); ++g) {
-        std::string gname = "G" + std::to_string(g);
-        groupList += "Group = " + gname + "\r\n";
-        std::string gsec = "[" + gname + "]\r\n";
-        for (const InfComponent &c : groups[g]) {
-            std::string cname = "C" + std::to_string(n++);
-            gsec += "Component = " + cname + "\r\n";
-            sections += "[" + cname + "]\r\n";
-            if (!c.key.empty())
-                sections += "Key = \"" + c.key + "\"\r\n";
-            sections += "Name = \"" + c.name + "\"\r\n";
-            sections += "Description = \"" + c.description + "\"\r\n";
-            for (const std::string &l : c.extraLines)
-                sections += l + "\r\n";
-        }
-        sections = gsec + sections;
+    std::vector<std::vector<zlvtest::InfComponentText>> text;
+    for (const std::vector<InfComponent> &group : groups) {
+        text.emplace_back();
+        for (const InfComponent &c : group)
+            text.back().push_back({c.key, c.name, c.description, c.extraLines});
     }
-    return "[Version]\r\nSignature = \"$Windows NT$\"\r\n\r\n[Setup]\r\n"
-           "ProductKey = \"\\Software\\Korvath\\Zelvane 1.0\"\r\n\r\n[Groups]\r\n" +
-           groupList + "\r\n" + sections;
+    return zlvtest::InfHead() + zlvtest::InfBody(text);
 }
 
 static void WipeProduct()

@@ -153,13 +153,32 @@ bool KeyExists(const std::string &path, HKEY root)
     return true;
 }
 
+bool CreateKeyW(const std::wstring &path, HKEY root)
+{
+    // One level at a time below its parent: a whole path of more than about
+    // 260 characters is refused, a name the code page lacks is kept.
+    HKEY h = root;
+    bool ok = true;
+    for (size_t start = 0; ok && start <= path.size();) {
+        size_t cut = path.find(L'\\', start);
+        std::wstring part = path.substr(start, cut == std::wstring::npos ? std::wstring::npos : cut - start);
+        HKEY next;
+        ok = RegCreateKeyExW(h, part.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &next, NULL) == ERROR_SUCCESS;
+        if (h != root)
+            RegCloseKey(h);
+        h = ok ? next : root;
+        if (cut == std::wstring::npos)
+            break;
+        start = cut + 1;
+    }
+    if (h != root)
+        RegCloseKey(h);
+    return ok;
+}
+
 bool CreateKey(const std::string &path, HKEY root)
 {
-    HKEY h;
-    if (RegCreateKeyExA(root, path.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(h);
-    return true;
+    return CreateKeyW(zlvharness::Wide(path), root);
 }
 
 bool SetRawValue(const std::string &path, const std::string &name, DWORD type, const void *data, DWORD size,
@@ -403,6 +422,52 @@ RunResult RunProgram(const std::string &exe, const std::string &args, const std:
     r.out = ReadTextFile(outName);
     DeleteFileA(outName);
     return r;
+}
+
+const char kInfProductKey[] = "\\Software\\Korvath\\Zelvane 1.0";
+
+std::string InfHead(const std::string &productKey)
+{
+    return "[Version]\r\nSignature = \"$Windows NT$\"\r\n\r\n[Setup]\r\nProductKey = \"" + productKey + "\"\r\n\r\n";
+}
+
+std::string InfBody(const std::vector<std::vector<InfComponentText>> &groups)
+{
+    std::string list = "[Groups]\r\n", sections;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const std::string group = "G" + std::to_string(g);
+        list += "Group = " + group + "\r\n";
+        sections += "\r\n[" + group + "]\r\n";
+        for (size_t c = 0; c < groups[g].size(); ++c)
+            sections += "Component = " + group + ".C" + std::to_string(c) + "\r\n";
+        for (size_t c = 0; c < groups[g].size(); ++c) {
+            const InfComponentText &comp = groups[g][c];
+            sections += "\r\n[" + group + ".C" + std::to_string(c) + "]\r\n";
+            if (!comp.key.empty())
+                sections += "Key = \"" + comp.key + "\"\r\n";
+            if (!comp.name.empty())
+                sections += "Name = \"" + comp.name + "\"\r\n";
+            if (!comp.description.empty())
+                sections += "Description = \"" + comp.description + "\"\r\n";
+            for (const std::string &l : comp.lines)
+                sections += l + "\r\n";
+        }
+    }
+    return list + sections;
+}
+
+std::string InfQuoted(const std::string &value)
+{
+    std::string v = "\"";
+    for (char c : value) {
+        if (c == '"')
+            v += "\"\"";
+        else if (c == '%')
+            v += "%%";
+        else
+            v += c;
+    }
+    return v + "\"";
 }
 
 } // namespace zlvtest

@@ -39,7 +39,10 @@ std::string ReadTextFile(const std::string &path); // "" when absent
 
 // Registry under a root key (HKEY_LOCAL_MACHINE unless named).
 bool KeyExists(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
+// The one builder of keys: every missing key of the path, one level at a
+// time (whatever its length), the wide form for names the code page lacks.
 bool CreateKey(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
+bool CreateKeyW(const std::wstring &path, HKEY root = HKEY_LOCAL_MACHINE);
 bool SetStringValue(const std::string &path, const std::string &name, const std::string &value,
                     HKEY root = HKEY_LOCAL_MACHINE);
 // Raw value data, for values that are not terminated strings.
@@ -50,6 +53,27 @@ bool SetRawValue(const std::string &path, const std::string &name, DWORD type, c
 void DeleteKeyTree(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
 // A registry link at linkPath to targetPath, both below HKEY_LOCAL_MACHINE.
 bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPath);
+
+// --- zlsetup.inf as the tests write it: the one builder ---
+
+// The product key as the sample writes it (its first character the one the
+// program drops).
+extern const char kInfProductKey[];
+// [Version] with its signature and [Setup] naming productKey.
+std::string InfHead(const std::string &productKey = kInfProductKey);
+// A component: Key, Name and Description lines (each left out when its text
+// is empty), then its other lines as written, without line ends.
+struct InfComponentText {
+    std::string key;
+    std::string name;
+    std::string description;
+    std::vector<std::string> lines;
+};
+// [Groups] naming G0, G1, ..., each group's section naming its components
+// Gg.Cc, and the components' sections, in order; CR LF line ends.
+std::string InfBody(const std::vector<std::vector<InfComponentText>> &groups);
+// An INF string value: quoted, quotes doubled, percent signs escaped.
+std::string InfQuoted(const std::string &value);
 
 // A console program run to its end with standard output and error in files.
 struct RunResult {
