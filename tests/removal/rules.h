@@ -4,8 +4,10 @@
 // the wiring), and the whole runs of tests/safety the rows marked kEndToEnd
 // (what only a whole run can show). A new case is added here once.
 //
-// Paths are written with tokens each layer fills in:
-//   {I} the installation directory      {R} the folder that holds it
+// Paths are written with tokens each layer fills in, as the hostile rows'
+// tokens (tests/safety/hostile.h) mean them:
+//   {R} the case's own folder, which holds the installation directory
+//   {I} the installation directory
 //   {S} the start directory (in a whole run the program's current directory)
 //   {W} the Windows directory           {Y} the system directory
 //   {y} the system directory's name below the Windows directory ("system32")

@@ -2,7 +2,9 @@
 // program with a whole-machine snapshot before and after.
 //
 // Strings of a row may hold these tokens, filled in per case:
-//   {R} the case's own folder C:\zlvtests\Safety.<row>
+//   {R} the case's own folder C:\zlvtests\Safety.<row>, which holds the
+//       installation directory unless a row puts it elsewhere (as the rule
+//       tables of tests/removal/rules.h mean it too)
 //   {I} the installation directory (default {R}\Zelvane)
 //   {S} the start directory (default {R}\start)
 //   {W} the Windows directory, {Y} the system directory
