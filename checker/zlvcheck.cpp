@@ -139,14 +139,26 @@ static void PrintLoadError(const WCHAR *pszPath, const InfLoadError *pErr)
     case INF_RULE_LINE_CUT:
         printf(": %llu characters as written; a parser may cut a line at %llu", pErr->nCount, pErr->nLimit);
         break;
+    case INF_RULE_TOO_MANY_GROUPS:
     case INF_RULE_TOO_MANY_COMPONENTS:
     case INF_RULE_TOO_MANY_ENTRIES:
     case INF_RULE_TOO_MANY_SECTIONS:
         printf(": %llu, at most %llu", pErr->nCount, pErr->nLimit);
         break;
+    case INF_RULE_TOO_MANY_SECTION_CHARS:
+        printf(": %llu (the characters of the names in the section headers so far), at most %llu", pErr->nCount,
+               pErr->nLimit);
+        break;
     case INF_RULE_TOO_MANY_LOOKUPS:
         printf(": %llu (each %%name%% outside [Strings] times the lines of [Strings]), at most %llu", pErr->nCount,
                pErr->nLimit);
+        break;
+    case INF_RULE_TOO_MANY_LOOKUP_CHARS:
+        printf(": %llu (the characters of each %%name%% outside [Strings] times the lines of [Strings]), at most %llu",
+               pErr->nCount, pErr->nLimit);
+        break;
+    case INF_RULE_FILE_TOO_LARGE:
+        printf(": %llu bytes, at most %llu (%llu in UTF-16)", pErr->nCount, pErr->nLimit, 2 * pErr->nLimit);
         break;
     default:
         if (pErr->nField)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace zlvtest;
@@ -439,6 +440,66 @@ TEST_F(CheckerAgreesTest, WhereTheProgramRunsExitsWithZero)
              "File = \"bin\", \"f6.txt\"\r\nFile = \"bin\", \"f7.txt\"\r\nFile = \"bin\", \"f8.txt\"\r\n"
              "File = \"bin\", \"f9.txt\"\r\n",
          0, {"5000 of the components installed"}, 0, true},
+    });
+}
+
+// The sample grown to exactly a cap of the start-up, and one past it: the
+// file at the cap loads and the program runs; one over, neither.
+std::string SampleOfBytes(size_t bytes)
+{
+    std::string text = Sample() + "[Notes]\r\n";
+    const std::string line = ";" + std::string(997, 'n') + "\r\n";
+    while (text.size() + line.size() < bytes)
+        text += line;
+    return text + ";" + std::string(bytes - text.size() - 1, 'n');
+}
+
+// The sample and headers whose names, the sample's included, have chars characters.
+std::string SampleOfHeaderChars(size_t chars)
+{
+    std::string text = Sample();
+    size_t have = 0;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        if (text[at] == '[')
+            have += text.find(']', at) - at - 1;
+        if (text.find('\n', at) == std::string::npos)
+            break;
+    }
+    for (int i = 0; have + 250 <= chars; ++i, have += 250)
+        text += "[" + std::string(245, 'h') + std::to_string(10000 + i) + "]\r\n";
+    return have < chars ? text + "[" + std::string(chars - have, 'r') + "]\r\n" : text;
+}
+
+// The sample's two look-ups (12 characters) and 19,998 more, in 100 strings:
+// the look-up cap, and chars characters times the 100 lines.
+std::string SampleOfLookupChars(size_t chars)
+{
+    size_t rest = chars - 12, each = 25;
+    return Sample() + Repeated("s = x\r\n", 98) + "[Other]\r\n" +
+           Repeated("a = %" + std::string(each, 's') + "%\r\n", 19997) + "a = %" +
+           std::string(rest - 19997 * each, 's') + "%\r\n";
+}
+
+TEST_F(CheckerAgreesTest, AtEachCapOfTheStartUpAndOnePast)
+{
+    std::string groups = SampleWith("Group = Tools", Repeated("Group = Empty\r\n", 4998)) + "[Empty]\r\n";
+    std::string headers = SampleOfHeaderChars(120000);
+    size_t headerLine = std::count(headers.begin(), headers.end(), '\n') + 1;
+    RunRows({
+        {"a file of 2000000 bytes", SampleOfBytes(2000000), 0, {": loadable"}},
+        {"a file of 2000001 bytes", SampleOfBytes(2000001), 1,
+         {"not loadable: file larger than the library reads: 2000001 bytes, at most 2000000 (4000000 in UTF-16)"}},
+        {"5000 groups", groups, 0, {": loadable"}},
+        {"5001 groups", Replaced(groups, "Group = Tools", "Group = Tools\r\nGroup = Empty"), 1,
+         {"not loadable: more groups than the model holds, in [Groups]: 5001, at most 5000"}},
+        {"section names of 120000 characters", headers, 0, {": loadable"}},
+        {"section names of 120001 characters", headers + "[x]\r\n", 1,
+         {"not loadable: more section-name characters than allowed, in [x], line " + std::to_string(headerLine) +
+          " of the file: 120001 (the characters of the names in the section headers so far), at most 120000"}},
+        {"look-up characters at the cap", SampleOfLookupChars(500000), 0, {": loadable"}},
+        {"one look-up character over", SampleOfLookupChars(500001), 1,
+         {"not loadable: more look-up characters than allowed, in [Strings]: 50000100 (the characters of each "
+          "%name% outside [Strings] times the lines of [Strings]), at most 50000000"}},
     });
 }
 
