@@ -1,6 +1,7 @@
 // zlvcheck.exe: the reports on files that are not loadable, and a dry run
 // that names exactly what OK then does, changing nothing itself.
 #include "harness.h"
+#include "infmodel.h"
 #include "testlib.h"
 
 #include <gtest/gtest.h>
@@ -501,6 +502,116 @@ TEST_F(CheckerAgreesTest, AtEachCapOfTheStartUpAndOnePast)
          {"not loadable: more look-up characters than allowed, in [Strings]: 50000100 (the characters of each "
           "%name% outside [Strings] times the lines of [Strings]), at most 50000000"}},
     });
+}
+
+// Every rule of the library's as the checker reports it to a user, each on a
+// file (or path) that breaks it and no other: the whole line after the path.
+TEST_F(CheckerTest, EachRuleIsReportedInItsOwnWords)
+{
+    const std::string groups = Head() + "[Groups]\r\n", component = groups + "Group = G\r\n[G]\r\nComponent = C\r\n[C]\r\n";
+    std::string sections = component + "Name = x\r\n";
+    for (int i = 1; i <= 5996; ++i)
+        sections += "[S" + std::to_string(i) + "]\r\n";
+    std::string many = component + Repeated("File = b, f\r\n", 50001);
+    std::string headers = SampleOfHeaderChars(120000);
+    size_t headerLine = std::count(headers.begin(), headers.end(), '\n') + 1;
+    // The argument's first 259 characters name a loadable file: only the
+    // whole argument may be looked at.
+    std::string decoy = root + "\\" + std::string(258 - root.size(), 'd');
+    ASSERT_TRUE(WriteTextFile(decoy, Sample()));
+    const struct {
+        InfLoadRule rule;
+        std::string text; // the file's; "" none
+        std::string says;
+        std::string path = ""; // the argument when not root\zlsetup.inf
+    } rows[] = {
+        {INF_RULE_BAD_PATH, "",
+         "not loadable: path has no usable full form, error 0x000000CE (ERROR_FILENAME_EXCED_RANGE)",
+         decoy + std::string(50, 'x')},
+        {INF_RULE_FILE_MISSING, "", "not loadable: file not found, error 0x00000002 (ERROR_FILE_NOT_FOUND)",
+         root + "\\absent.inf"},
+        {INF_RULE_OPEN_FAILED, "[Version]\r\nSignature = \"$Zelvane$\"\r\n[Setup]\r\nProductKey = \\S\r\n",
+         "not loadable: SetupAPI cannot open the file, error 0xE0000100 (ERROR_WRONG_INF_STYLE)"},
+        {INF_RULE_NO_PRODUCT_KEY, "[Version]\r\nSignature = \"$Windows NT$\"\r\n[Groups]\r\n",
+         "not loadable: no ProductKey in [Setup] (ProductKey), in [Setup]"},
+        {INF_RULE_NO_KEY, component + "Name = x\r\n\"bin\", \"a.dll\"\r\n",
+         "not loadable: line without a key, in [C], line 2 of the section"},
+        {INF_RULE_UNKNOWN_KEY, component + "Name = n\r\nColour = red\r\n",
+         "not loadable: unknown key (Colour), in [C], line 2 of the section"},
+        {INF_RULE_FIELD_COUNT, component + "File = \"bin\"\r\n",
+         "not loadable: wrong number of fields (File), in [C], line 1 of the section"},
+        {INF_RULE_DUPLICATE_KEY, component + "Name = A\r\nNAME = B\r\n",
+         "not loadable: key given more than once (NAME), in [C], line 2 of the section"},
+        {INF_RULE_MISSING_SECTION, groups + "Group = Nowhere\r\n",
+         "not loadable: names a section that does not exist (Nowhere), in [Groups], line 1 of the section"},
+        {INF_RULE_TOO_LONG, component + "Name = " + std::string(128, 'n') + "\r\n",
+         "not loadable: value longer than its limit (Name), in [C], line 1 of the section, field 1"},
+        // A volume opens as a file, and has no size to read.
+        {INF_RULE_READ_FAILED, "", "not loadable: the file cannot be read, error 0x00000001 (ERROR_INVALID_FUNCTION)",
+         "\\\\.\\C:"},
+        {INF_RULE_FIELD_CUT,
+         component + "File = \"WINDIR\", \"" + Repeated("%e%", 167) + "win.ini%e%.zelvane-backup\"\r\n[Strings]\r\ne = \"\"\r\n",
+         "not loadable: field the parser would cut (File), in [C], line 10 of the file, field 2: 526 characters as "
+         "written; SetupAPI's parser cuts a field at 511"},
+        {INF_RULE_FIELD_CUT, component + std::string(511, 'k') + " = x\r\n",
+         "not loadable: field the parser would cut, in [C], line 10 of the file, the key: 511 characters as written; "
+         "SetupAPI's parser cuts a field at 511"},
+        {INF_RULE_LINE_CUT, component + "Name = x ;" + std::string(4086, 'c') + "\r\n",
+         "not loadable: line the parser may cut, in [C], line 10 of the file: 4097 characters as written; a parser "
+         "may cut a line at 4096"},
+        {INF_RULE_TOO_MANY_COMPONENTS,
+         groups + "Group = G\r\n[G]\r\n" + Repeated("Component = C\r\n", 5001) + "[C]\r\n",
+         "not loadable: more components than the model holds, in [Groups]: 5001, at most 5000"},
+        {INF_RULE_TOO_MANY_ENTRIES, many, "not loadable: more entries than the model holds, in [Groups]: 50001, at most 50000"},
+        {INF_RULE_TOO_MANY_SECTIONS, sections,
+         "not loadable: more sections than the library reads, in [S5996], line 6006 of the file: 6001, at most 6000"},
+        {INF_RULE_TOO_MANY_LOOKUPS, Sample() + Repeated("s = x\r\n", 98) + "[Other]\r\n" + Repeated("a = %s%\r\n", 19999),
+         "not loadable: more string look-ups than allowed, in [Strings]: 2000100 (each %name% outside [Strings] "
+         "times the lines of [Strings]), at most 2000000"},
+        {INF_RULE_FILE_TOO_LARGE, SampleOfBytes(2000001),
+         "not loadable: file larger than the library reads: 2000001 bytes, at most 2000000 (4000000 in UTF-16)"},
+        {INF_RULE_TOO_MANY_GROUPS, groups + Repeated("Group = E\r\n", 5001) + "[E]\r\n",
+         "not loadable: more groups than the model holds, in [Groups]: 5001, at most 5000"},
+        {INF_RULE_TOO_MANY_SECTION_CHARS, headers + "[x]\r\n",
+         "not loadable: more section-name characters than allowed, in [x], line " + std::to_string(headerLine) +
+             " of the file: 120001 (the characters of the names in the section headers so far), at most 120000"},
+        {INF_RULE_TOO_MANY_LOOKUP_CHARS, SampleOfLookupChars(500001),
+         "not loadable: more look-up characters than allowed, in [Strings]: 50000100 (the characters of each "
+         "%name% outside [Strings] times the lines of [Strings]), at most 50000000"},
+    };
+    // Rules no file can break under Wine, and why.
+    const struct {
+        InfLoadRule rule;
+        const char *why;
+    } unseen[] = {
+        {INF_RULE_UNREADABLE, "SetupAPI hands out every value whose length it gave"},
+        {INF_RULE_NO_MEMORY, "the caps keep every file within memory"},
+        {INF_RULE_MISREAD, "SetupAPI reads every line as the library does (the fuzz run holds that)"},
+    };
+    for (int rule = INF_RULE_NONE + 1; rule < INF_RULE_COUNT; ++rule) {
+        size_t n = 0;
+        for (const auto &row : rows)
+            n += row.rule == rule;
+        for (const auto &u : unseen)
+            n += u.rule == rule;
+        EXPECT_NE(0u, n) << "rule " << rule << " has no row";
+    }
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.says);
+        std::string path = row.path.empty() ? root + "\\zlsetup.inf" : row.path;
+        if (!row.text.empty()) {
+            ASSERT_TRUE(WriteTextFile(path, row.text));
+        }
+        RunResult r = RunProgram(Checker(), Quote(path), root);
+        EXPECT_EQ(1u, r.exitCode);
+        std::vector<std::string> lines = LinesOf(r.out);
+        ASSERT_EQ(1u, lines.size()) << r.out;
+        size_t at = lines[0].find(": not loadable: ");
+        ASSERT_NE(std::string::npos, at) << r.out;
+        EXPECT_EQ(row.says, lines[0].substr(at + 2));
+        if (!row.text.empty())
+            DeleteFileA(path.c_str());
+    }
 }
 
 // A start directory the code page spells as another folder: the program
