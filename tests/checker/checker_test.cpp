@@ -614,6 +614,36 @@ TEST_F(CheckerTest, EachRuleIsReportedInItsOwnWords)
     }
 }
 
+// DEL and the bytes of the code page that stand for C1 controls (in code
+// page 1252 0x81, 0x8D, 0x8F, 0x90 and 0x9D; the other bytes of 0x80 to 0x9F
+// are printable, the euro sign among them) are written as \xHH, every
+// printable byte as it is.
+TEST_F(CheckerTest, DelAndTheCodePagesControlsAreEscapedItsPrintableBytesNot)
+{
+    std::string bytes = "\x7F", shown = "\\x7F", controls;
+    for (int b = 0x80; b <= 0x9F; ++b) {
+        char ch = (char)b;
+        WCHAR w = 0;
+        ASSERT_EQ(1, MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &ch, 1, &w, 1)) << std::hex << b;
+        bytes += ch;
+        if (w >= 0x7F && w <= 0x9F) {
+            char esc[8];
+            snprintf(esc, sizeof esc, "\\x%02X", (unsigned)w);
+            shown += esc;
+            controls += std::string(controls.empty() ? "" : " ") + esc;
+        } else {
+            shown += ch;
+        }
+    }
+    SCOPED_TRACE("the code page's controls: " + controls);
+    ASSERT_FALSE(controls.empty()) << "code page " << GetACP() << " has no byte for a C1 control";
+    std::string inf = root + "\\zlsetup.inf";
+    ASSERT_TRUE(WriteTextFile(inf, Head() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nName = \"a" + bytes +
+                                       "z\"\r\nDescription = \"" + bytes + "\"\r\n"));
+    RunResult r = RunProgram(Checker(), Quote(inf), root);
+    EXPECT_NE(std::string::npos, r.out.find("name \"a" + shown + "z\"  description \"" + shown + "\"")) << r.out;
+}
+
 // A start directory the code page spells as another folder: the program
 // stops at once (its own rows show that); the checker says so.
 TEST_F(CheckerTest, StartDirectoryTheCodePageCannotSpell)
