@@ -4,9 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # wine64 gives the 64-bit test prefixes (the program as on 64-bit Windows);
-# python3 and git build the release in its test.
+# python3 and git build the release in its test; locales holds the locale
+# sources the checker's code-page test builds a Hebrew locale from.
 bash scripts/install-packages.sh wine wine32:i386 wine64 g++-mingw-w64-i686 cmake make googletest util-linux \
-  python3 git
+  python3 git locales
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"

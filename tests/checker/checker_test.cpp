@@ -614,6 +614,62 @@ TEST_F(CheckerTest, EachRuleIsReportedInItsOwnWords)
     }
 }
 
+// A loadable file is printed as the library holds it, every list in its
+// order; one not named zlsetup.inf is checked with a warning.
+TEST_F(CheckerTest, PrintsTheModelAsTheLibraryHoldsIt)
+{
+    std::string inf = root + "\\sample.inf";
+    ASSERT_TRUE(WriteTextFile(inf, Sample()));
+    RunResult r = RunProgram(Checker(), Quote(inf), root);
+    const std::vector<std::string> want = {
+        inf + ": loadable",
+        "product key  \\Software\\Korvath\\Zelvane 1.0",
+        "group [Core]",
+        "  component [Core.Engine]  key \"\\Components\\Engine\"  name \"Engine\"  description \"Calculation engine\"",
+        "    control  bin\\engine.ocx",
+        "    library  bin\\zlcore.dll",
+        "    file     bin, engine.ocx",
+        "    file     bin, zlcore.dll",
+        "    file     WINSYSDIR, zlhelp32.dll",
+        "    file     WINDIR, zelvane.ini",
+        "    file     WINSYSDIR, msvcrt.dll",
+        "  component [Core.Viewer]  key \"\\Components\\Viewer\"  name \"Viewer\"  description \"Report viewer\"",
+        "    control  ZLVRMWRK\\bin\\VSVIEW32.ocx",
+        "    file     ZLVRMWRK\\bin, VSVIEW32.ocx",
+        "group [Tools]",
+        "  component [Tools.Report]  key \"\\Components\\Report\"  name \"Report tools\"  description \"\"",
+        "    file     tools, report.exe",
+        "warning: the uninstaller reads zlsetup.inf in its start directory; this file is named sample.inf",
+    };
+    std::vector<std::string> got = LinesOf(r.out);
+    got.resize(std::min(got.size(), want.size()));
+    EXPECT_EQ(want, got) << r.out;
+}
+
+// A call without exactly one argument: the usage on standard error, status 2.
+TEST_F(CheckerTest, AWrongCallGetsTheUsageAndStatusTwo)
+{
+    std::string inf = root + "\\zlsetup.inf";
+    ASSERT_TRUE(WriteTextFile(inf, Sample()));
+    char cmd[MAX_PATH];
+    ASSERT_NE(0u, GetSystemDirectoryA(cmd, sizeof cmd));
+    const std::string usage = "usage: zlvcheck PATH-TO-zlsetup.inf\r\n"
+                              "exit status:\r\n"
+                              "  0  loadable, and the uninstaller would run in the file's folder: the dry run shows "
+                              "what OK does\r\n"
+                              "  1  not loadable: the uninstaller would stop with \"Internal Error please contact the "
+                              "support\"\r\n"
+                              "  2  usage\r\n"
+                              "  3  loadable, but the uninstaller would stop before its dialog: the reason is printed\r\n";
+    for (const std::string &args : {std::string(), Quote(inf) + " " + Quote(inf)}) {
+        SCOPED_TRACE(args);
+        // Through cmd, which sends standard error where standard output goes.
+        RunResult r = RunProgram(std::string(cmd) + "\\cmd.exe", "/c \"" + Quote(Checker()) + " " + args + " 2>&1\"", root);
+        EXPECT_EQ(2u, r.exitCode);
+        EXPECT_EQ(usage, r.out);
+    }
+}
+
 // DEL and the bytes of the code page that stand for C1 controls (in code
 // page 1252 0x81, 0x8D, 0x8F, 0x90 and 0x9D; the other bytes of 0x80 to 0x9F
 // are printable, the euro sign among them) are written as \xHH, every

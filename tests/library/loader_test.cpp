@@ -188,6 +188,9 @@ TEST_F(LibraryLoader, LoadsAtEveryLimit)
     std::string sections;
     for (int i = 0; i < INF_MAX_SECTIONS - 5; ++i)
         sections += "[S" + std::to_string(i) + "]\n";
+    // A byte-order mark is no character of the first line.
+    const std::string longFirst =
+        "[Version] ;" + Letters(4095 - 11, 'c') + "\n" + OneComponent("Name = x\n").substr(strlen("[Version]\n"));
     const struct {
         const char *name;
         std::string text;
@@ -201,6 +204,8 @@ TEST_F(LibraryLoader, LoadsAtEveryLimit)
         {"a field of 510 in [Strings]", OneComponent("Name = x\n[Strings]\nLong = " + Letters(510) + "\n"), 1, 0},
         {"a key of 510", OneComponent("Name = x\n[Other]\n" + Letters(510) + " = x\n"), 1, 0},
         {"a line of 4095", OneComponent("File = bin, a.txt ;" + Letters(4095 - 19) + "\n"), 1, 1},
+        {"a first line of 4095 after a UTF-16 byte-order mark", Utf16File(Widened(longFirst)), 1, 0},
+        {"a first line of 4095 after a UTF-8 byte-order mark", "\xEF\xBB\xBF" + longFirst, 1, 0},
         {"5000 components of 10 entries, one section each", Multiplied(1, 5000, 10), 5000, 50000},
         {"a section header short of the cap", OneComponent("Name = x\n") + sections, 1, 0},
         {"20000 %name% times 100 strings", Lookups(20000, 100), 1, 0},
