@@ -79,9 +79,9 @@ static std::string Shown(const char *psz)
 // A wide name as the library spells values: "?" for what the code page lacks.
 static std::string ShownWide(const WCHAR *psz)
 {
-    char sz[2 * MAX_PATH];
-    SpellAnsi(psz, sz, sizeof sz);
-    return Shown(sz);
+    std::string ansi(4 * wcslen(psz) + 1, '\0');
+    SpellAnsi(psz, &ansi[0], ansi.size());
+    return Shown(ansi.c_str());
 }
 
 // Errors in hexadecimal, as Windows and SetupAPI define them, with the names
@@ -92,6 +92,7 @@ static void PrintError(DWORD dwError)
         DWORD dwError;
         const char *pszName;
     } s_rgNames[] = {
+        {ERROR_INVALID_FUNCTION, "ERROR_INVALID_FUNCTION"},
         {ERROR_FILE_NOT_FOUND, "ERROR_FILE_NOT_FOUND"},
         {ERROR_PATH_NOT_FOUND, "ERROR_PATH_NOT_FOUND"},
         {ERROR_ACCESS_DENIED, "ERROR_ACCESS_DENIED"},
@@ -139,14 +140,26 @@ static void PrintLoadError(const WCHAR *pszPath, const InfLoadError *pErr)
     case INF_RULE_LINE_CUT:
         printf(": %llu characters as written; a parser may cut a line at %llu", pErr->nCount, pErr->nLimit);
         break;
+    case INF_RULE_TOO_MANY_GROUPS:
     case INF_RULE_TOO_MANY_COMPONENTS:
     case INF_RULE_TOO_MANY_ENTRIES:
     case INF_RULE_TOO_MANY_SECTIONS:
         printf(": %llu, at most %llu", pErr->nCount, pErr->nLimit);
         break;
+    case INF_RULE_TOO_MANY_SECTION_CHARS:
+        printf(": %llu (the characters of the names in the section headers so far), at most %llu", pErr->nCount,
+               pErr->nLimit);
+        break;
     case INF_RULE_TOO_MANY_LOOKUPS:
         printf(": %llu (each %%name%% outside [Strings] times the lines of [Strings]), at most %llu", pErr->nCount,
                pErr->nLimit);
+        break;
+    case INF_RULE_TOO_MANY_LOOKUP_CHARS:
+        printf(": %llu (the characters of each %%name%% outside [Strings] times the lines of [Strings]), at most %llu",
+               pErr->nCount, pErr->nLimit);
+        break;
+    case INF_RULE_FILE_TOO_LARGE:
+        printf(": %llu bytes, at most %llu (%llu in UTF-16)", pErr->nCount, pErr->nLimit, 2 * pErr->nLimit);
         break;
     default:
         if (pErr->nField)
@@ -353,9 +366,14 @@ static int Check(const WCHAR *pszArg)
     InfLoadError err;
     std::vector<InfNote> notes;
 
+    // A path without a full form goes to the loader as given, which says
+    // why: never cut, which could name another file.
     DWORD cch = GetFullPathNameW(pszArg, MAX_PATH, szFull, NULL);
-    if (cch == 0 || cch >= MAX_PATH)
-        lstrcpynW(szFull, pszArg, MAX_PATH);
+    if (cch == 0 || cch >= MAX_PATH) {
+        InfLoadModelW(pszArg, &model, &err, &notes);
+        PrintLoadError(pszArg, &err);
+        return EXIT_NOT_LOADABLE;
+    }
     if (!InfLoadModelW(szFull, &model, &err, &notes)) {
         PrintLoadError(szFull, &err);
         return EXIT_NOT_LOADABLE;

@@ -39,8 +39,8 @@ static std::wstring FoldedName(const std::wstring &name)
 
 // The text as the parser sees it. The parser tells UTF-16 from the rest by
 // IsTextUnicode alone (a BOM helps that test but is not required), and reads
-// one unit past an odd last byte.
-static void DecodeText(const BYTE *pb, DWORD cb, std::wstring *pText)
+// one unit past an odd last byte. TRUE for UTF-16.
+static BOOL DecodeText(const BYTE *pb, DWORD cb, std::wstring *pText)
 {
     pText->clear();
     if (IsTextUnicode(pb, (int)cb, NULL)) {
@@ -53,7 +53,7 @@ static void DecodeText(const BYTE *pb, DWORD cb, std::wstring *pText)
         }
         if (!pText->empty() && (*pText)[0] == 0xFEFF)
             pText->erase(0, 1);
-        return;
+        return TRUE;
     }
     UINT codePage = CP_ACP;
     DWORD skip = 0;
@@ -62,11 +62,40 @@ static void DecodeText(const BYTE *pb, DWORD cb, std::wstring *pText)
         skip = 3;
     }
     if (cb == skip)
-        return;
+        return FALSE;
     pText->resize(cb - skip);
     int n = MultiByteToWideChar(codePage, 0, (const char *)pb + skip, (int)(cb - skip), &(*pText)[0],
                                 (int)pText->size());
     pText->resize(n > 0 ? (size_t)n : 0);
+    return FALSE;
+}
+
+// SetupAPI holds the whole text, and so does the library's reading: the size
+// bounds what both take. A character of UTF-16 takes two bytes and costs no
+// more than a byte of a file in the code page.
+static BOOL FitsSize(ULONGLONG cb, BOOL fUtf16, InfLoadError *pError)
+{
+    if (cb <= (fUtf16 ? INF_MAX_FILE_BYTES_UTF16 : INF_MAX_FILE_BYTES))
+        return TRUE;
+    pError->rule = INF_RULE_FILE_TOO_LARGE;
+    pError->nCount = cb;
+    pError->nLimit = INF_MAX_FILE_BYTES;
+    return FALSE;
+}
+
+// CT_CTYPE1 of every UTF-16 unit, asked of Windows once: a table of a fixed
+// size, however long the file. NULL when Windows does not say.
+static const WORD *CharTypes(void)
+{
+    static WORD s_types[0x10000];
+    static BOOL s_fKnown;
+    if (!s_fKnown) {
+        std::unique_ptr<WCHAR[]> units(new WCHAR[0x10000]);
+        for (UINT i = 0; i < 0x10000; ++i)
+            units[i] = (WCHAR)i;
+        s_fKnown = GetStringTypeW(CT_CTYPE1, units.get(), 0x10000, s_types);
+    }
+    return s_fKnown ? s_types : NULL;
 }
 
 // The parser's states. Some return to the state below them on a stack of
@@ -75,7 +104,7 @@ enum ScanState { S_LINE_START, S_SECTION, S_KEY, S_VALUE, S_BACKSLASH, S_QUOTES,
 
 struct Scanner {
     const WCHAR *t;
-    const WORD *types;  // CT_CTYPE1 of each character
+    const WORD *types;  // CT_CTYPE1 of every UTF-16 unit
     size_t end;         // the text's end, or its first Ctrl-Z
     size_t start;       // start of the part of the field not yet taken
     ScanState state;
@@ -89,7 +118,9 @@ struct Scanner {
     InfRawLine *pLine;  // the line being read, NULL between lines
     size_t cValues;     // values of that line so far
     size_t cHeaders;    // section headers so far
+    size_t cHeaderChars; // their names' characters
     ULONGLONG cUses;    // %name% in fields outside [Strings]
+    ULONGLONG cUseChars; // their names' characters
     InfRawFile *pRaw;
     InfLoadError *pError;
     BOOL fFailed;
@@ -100,7 +131,7 @@ struct Scanner {
 // text wherever it stays (both found by trying every character under Wine).
 static BOOL IsBlank(const Scanner *s, size_t q, BOOL fNulBlank)
 {
-    return (s->types[q] & C1_SPACE) || (fNulBlank && s->t[q] == L'\0');
+    return (s->types[s->t[q]] & C1_SPACE) || (fNulBlank && s->t[q] == L'\0');
 }
 
 static BOOL IsLineEnd(const Scanner *s, size_t q)
@@ -143,10 +174,10 @@ static void Refuse(Scanner *s, InfLoadRule rule, UINT nLine, UINT nField, ULONGL
     s->fFailed = TRUE;
 }
 
-// The %name% a field asks SetupAPI to look up: "%%" is a percent sign.
-static ULONGLONG CountUses(const std::wstring &field)
+// The %name% a field asks SetupAPI to look up ("%%" is a percent sign), and
+// their names' characters, which SetupAPI compares with the keys of [Strings].
+static void CountUses(Scanner *s, const std::wstring &field)
 {
-    ULONGLONG cUses = 0;
     size_t open = std::wstring::npos;
     for (size_t i = 0; i < field.size(); ++i) {
         if (field[i] != L'%')
@@ -154,11 +185,11 @@ static ULONGLONG CountUses(const std::wstring &field)
         if (open == std::wstring::npos) {
             open = i;
         } else {
-            cUses += i > open + 1;
+            s->cUses += i > open + 1;
+            s->cUseChars += i - open - 1;
             open = std::wstring::npos;
         }
     }
-    return cUses;
 }
 
 static void AddField(Scanner *s, BOOL fKey)
@@ -166,22 +197,22 @@ static void AddField(Scanner *s, BOOL fKey)
     InfRawFile *raw = s->pRaw;
     if (!s->pLine) {
         InfRawSection &section = raw->sections[s->iSection];
-        section.lines.push_back(InfRawLine{s->nLineStart, raw->fields.size(), 0, FALSE});
+        section.lines.push_back(InfRawLine{s->nLineStart, raw->text.size(), 0, 0});
         s->pLine = &section.lines.back();
         s->cValues = 0;
     }
     size_t nField = fKey ? 0 : s->cValues + 1;
-    raw->fields.push_back(InfRawField{raw->text.size(), s->token.size()});
     raw->text += s->token;
+    raw->text += L'\0';
     s->pLine->cFields++;
     if (fKey)
-        s->pLine->fKey = TRUE;
+        s->pLine->fKey = 1;
     else
         s->cValues++;
     if (s->token.size() >= INF_FIELD_CUT)
         Refuse(s, INF_RULE_FIELD_CUT, s->nLineStart, (UINT)nField, s->token.size(), INF_FIELD_CUT);
     if (!InfNamesEqual(raw->sections[s->iSection].name.c_str(), L"Strings"))
-        s->cUses += CountUses(s->token);
+        CountUses(s, s->token);
     s->token.clear();
 }
 
@@ -243,9 +274,15 @@ static size_t SectionName(Scanner *s, size_t q)
             it = raw->index.emplace(folded, raw->sections.size() - 1).first;
         }
         s->iSection = (int)it->second;
-        // SetupAPI under Wine looks each header's name up among all sections.
+        // SetupAPI under Wine looks each header's name up among all sections,
+        // comparing it with each name.
+        s->cHeaderChars += name.size();
         if (++s->cHeaders > INF_MAX_SECTIONS) {
             Refuse(s, INF_RULE_TOO_MANY_SECTIONS, s->nLine, 0, s->cHeaders, INF_MAX_SECTIONS);
+            return SIZE_MAX;
+        }
+        if (s->cHeaderChars > INF_MAX_SECTION_CHARS) {
+            Refuse(s, INF_RULE_TOO_MANY_SECTION_CHARS, s->nLine, 0, s->cHeaderChars, INF_MAX_SECTION_CHARS);
             return SIZE_MAX;
         }
         // The rest of the line after "]" is not read.
@@ -441,12 +478,14 @@ BOOL InfReadLines(HANDLE hFile, InfRawFile *pRaw, InfLoadError *pError)
 {
     *pRaw = InfRawFile();
     LARGE_INTEGER size;
-    size.QuadPart = 0;
-    if (!GetFileSizeEx(hFile, &size) || size.QuadPart > 0x7FFFFFFF) {
+    if (!GetFileSizeEx(hFile, &size)) {
         pError->rule = INF_RULE_READ_FAILED;
-        pError->dwError = size.QuadPart > 0x7FFFFFFF ? ERROR_FILE_TOO_LARGE : GetLastError();
+        pError->dwError = GetLastError();
         return FALSE;
     }
+    // Over the larger of the two sizes it is not read at all.
+    if (!FitsSize((ULONGLONG)size.QuadPart, TRUE, pError))
+        return FALSE;
     DWORD cb = (DWORD)size.QuadPart;
     std::unique_ptr<BYTE[]> bytes(new BYTE[cb ? cb : 1]);
     DWORD cbRead = 0;
@@ -460,18 +499,22 @@ BOOL InfReadLines(HANDLE hFile, InfRawFile *pRaw, InfLoadError *pError)
     }
 
     std::wstring text;
-    DecodeText(bytes.get(), cb, &text);
+    BOOL fUtf16 = DecodeText(bytes.get(), cb, &text);
     bytes.reset();
-    std::unique_ptr<WORD[]> types(new WORD[text.size() + 1]);
-    if (!text.empty() && !GetStringTypeW(CT_CTYPE1, text.c_str(), (int)text.size(), types.get())) {
+    if (!FitsSize(cb, fUtf16, pError))
+        return FALSE;
+    const WORD *types = CharTypes();
+    if (!types) {
         pError->rule = INF_RULE_READ_FAILED;
         pError->dwError = GetLastError();
         return FALSE;
     }
+    // The fields' text and their ends take no more than the text itself.
+    pRaw->text.reserve(text.size() + 1);
 
     Scanner s{};
     s.t = text.c_str();
-    s.types = types.get();
+    s.types = types;
     s.end = text.find((WCHAR)CONTROL_Z);
     if (s.end == std::wstring::npos)
         s.end = text.size();
@@ -484,15 +527,31 @@ BOOL InfReadLines(HANDLE hFile, InfRawFile *pRaw, InfLoadError *pError)
     Scan(&s);
     if (s.fFailed)
         return FALSE;
-    // SetupAPI under Wine looks each %name% up by a walk over [Strings].
+    // What SetupAPI holds next to it stays small: the text and the room the
+    // reading grew into go before SetupAPI reads the file.
+    std::wstring().swap(text);
+    pRaw->text.shrink_to_fit();
+    for (InfRawSection &section : pRaw->sections)
+        section.lines.shrink_to_fit();
+    // SetupAPI under Wine looks each %name% up by a walk over [Strings],
+    // comparing the name with each key.
     const InfRawSection *strings = InfFindLines(pRaw, L"Strings");
-    ULONGLONG cLookups = strings ? s.cUses * strings->lines.size() : 0;
-    if (cLookups > INF_MAX_STRING_LOOKUPS) {
-        pError->rule = INF_RULE_TOO_MANY_LOOKUPS;
-        CopyWhole(pError->szSection, sizeof pError->szSection, "Strings");
-        pError->nCount = cLookups;
-        pError->nLimit = INF_MAX_STRING_LOOKUPS;
-        return FALSE;
+    ULONGLONG cLines = strings ? strings->lines.size() : 0;
+    const struct {
+        InfLoadRule rule;
+        ULONGLONG nCount, nLimit;
+    } lookups[] = {
+        {INF_RULE_TOO_MANY_LOOKUPS, s.cUses * cLines, INF_MAX_STRING_LOOKUPS},
+        {INF_RULE_TOO_MANY_LOOKUP_CHARS, s.cUseChars * cLines, INF_MAX_LOOKUP_CHARS},
+    };
+    for (const auto &cap : lookups) {
+        if (cap.nCount > cap.nLimit) {
+            pError->rule = cap.rule;
+            CopyWhole(pError->szSection, sizeof pError->szSection, "Strings");
+            pError->nCount = cap.nCount;
+            pError->nLimit = cap.nLimit;
+            return FALSE;
+        }
     }
     return TRUE;
 }
@@ -507,8 +566,10 @@ std::wstring InfLineField(const InfRawFile *pRaw, const InfRawLine *pLine, size_
 {
     if (i >= pLine->cFields)
         return std::wstring();
-    const InfRawField &f = pRaw->fields[pLine->iFirst + i];
-    return pRaw->text.substr(f.iText, f.cch);
+    const WCHAR *p = pRaw->text.c_str() + pLine->iFirst;
+    for (; i > 0; --i)
+        p += wcslen(p) + 1;
+    return std::wstring(p);
 }
 
 // Whether [Strings] holds a key of that name, with a value, as SetupAPI

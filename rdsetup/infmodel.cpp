@@ -23,12 +23,15 @@ struct LoadContext {
     const InfRawFile *pRaw;
     InfLoadError *pError;
     std::vector<InfNote> *pNotes;
+    InfModel *pModel;
     ULONGLONG cComponents; /* stored so far, against the cap */
     ULONGLONG cEntries;
-    /* Sections already read, by name: a section named again is copied, not
-     * read again, so SetupAPI reads each line once however often it is named. */
-    std::map<std::wstring, InfComponent> components;
-    std::map<std::wstring, std::vector<InfComponent>> groups;
+    /* Sections already read, by name, and where the model holds what they
+     * gave: a section named again is copied from there, not read again, so
+     * SetupAPI reads each line once however often it is named, and the
+     * model is the only copy kept. */
+    std::map<std::wstring, std::pair<size_t, size_t>> components; /* group, component */
+    std::map<std::wstring, size_t> groups;
 };
 
 /* The section being read and the line within it, for the error report and
@@ -339,9 +342,33 @@ struct TextItem {
     BOOL fSeen;
 };
 
+/* How many lines of the section, as the library read them, have that key. */
+static size_t LinesKeyed(const SectionReader *pReader, const WCHAR *pszKey)
+{
+    size_t n = 0;
+    if (pReader->pLines)
+        for (const InfRawLine &line : pReader->pLines->lines)
+            n += line.fKey && InfNamesEqual(InfLineField(pReader->pLoad->pRaw, &line, 0).c_str(), pszKey);
+    return n;
+}
+
+/* Room for the entries the section's lines name, when they fit the cap, so
+ * no list holds more than its entries. */
+static void ReserveEntries(const SectionReader *pReader, InfComponent *pComponent)
+{
+    size_t cControls = LinesKeyed(pReader, L"Control"), cLibraries = LinesKeyed(pReader, L"Library"),
+           cFiles = LinesKeyed(pReader, L"File");
+    if (pReader->pLoad->cEntries + cControls + cLibraries + cFiles > INF_MAX_ENTRIES)
+        return;
+    pComponent->controls.reserve(cControls);
+    pComponent->libraries.reserve(cLibraries);
+    pComponent->files.reserve(cFiles);
+}
+
 static BOOL LoadComponent(LoadContext *pLoad, InfComponent *pComponent, const std::wstring &section)
 {
     SectionReader reader = Reader(pLoad, section.c_str(), pComponent->szSection);
+    ReserveEntries(&reader, pComponent);
     INFCONTEXT context;
     WCHAR szKey[INF_CB_SECTION];
     char szAnsiKey[INF_CB_SECTION];
@@ -387,11 +414,14 @@ static BOOL LoadComponent(LoadContext *pLoad, InfComponent *pComponent, const st
     return rc == 0;
 }
 
-static BOOL LoadGroup(LoadContext *pLoad, InfGroup *pGroup, const std::wstring &section)
+static BOOL LoadGroup(LoadContext *pLoad, size_t iGroup, const std::wstring &section)
 {
+    InfGroup *pGroup = &pLoad->pModel->groups[iGroup];
     SectionReader reader = Reader(pLoad, section.c_str(), pGroup->szSection);
     INFCONTEXT context;
     char szAnsiKey[INF_CB_SECTION];
+    if (reader.pLines && reader.pLines->lines.size() <= INF_MAX_COMPONENTS - pLoad->cComponents)
+        pGroup->components.reserve(reader.pLines->lines.size());
 
     int rc;
     for (rc = FirstLine(&reader, &context); rc > 0; rc = NextLine(&reader, &context)) {
@@ -406,14 +436,15 @@ static BOOL LoadGroup(LoadContext *pLoad, InfGroup *pGroup, const std::wstring &
             return FALSE;
         auto read = pLoad->components.find(name);
         if (read != pLoad->components.end()) {
-            if (!CountEntries(pLoad, EntriesOf(read->second)))
+            const InfComponent &first = pLoad->pModel->groups[read->second.first].components[read->second.second];
+            if (!CountEntries(pLoad, EntriesOf(first)))
                 return FALSE;
-            *pComponent = read->second;
+            *pComponent = first;
             continue;
         }
         if (!LoadComponent(pLoad, pComponent, name))
             return FALSE;
-        pLoad->components.emplace(name, *pComponent);
+        pLoad->components.emplace(name, std::make_pair(iGroup, pGroup->components.size() - 1));
     }
     return rc == 0;
 }
@@ -424,11 +455,24 @@ static BOOL LoadGroups(LoadContext *pLoad, InfModel *pModel)
     SectionReader reader = Reader(pLoad, L"Groups", "Groups");
     INFCONTEXT context;
     char szAnsiKey[INF_CB_SECTION];
+    size_t cLines = reader.pLines ? reader.pLines->lines.size() : 0;
+    if (cLines <= INF_MAX_GROUPS)
+        pModel->groups.reserve(cLines);
 
     int rc;
     for (rc = FirstLine(&reader, &context); rc > 0; rc = NextLine(&reader, &context)) {
         if (!ReadOnlyKey(&reader, &context, L"Group", szAnsiKey, sizeof szAnsiKey))
             return FALSE;
+        // Counted as they are stored, as components and entries are.
+        if (pModel->groups.size() == INF_MAX_GROUPS) {
+            InfLoadError *pError = pLoad->pError;
+            memset(pError, 0, sizeof *pError);
+            pError->rule = INF_RULE_TOO_MANY_GROUPS;
+            CopyWhole(pError->szSection, sizeof pError->szSection, "Groups");
+            pError->nCount = cLines;
+            pError->nLimit = INF_MAX_GROUPS;
+            return FALSE;
+        }
         pModel->groups.push_back(InfGroup{});
         InfGroup *pGroup = &pModel->groups.back();
         std::wstring name;
@@ -436,17 +480,18 @@ static BOOL LoadGroups(LoadContext *pLoad, InfModel *pModel)
             return FALSE;
         auto read = pLoad->groups.find(name);
         if (read != pLoad->groups.end()) {
+            const std::vector<InfComponent> &first = pModel->groups[read->second].components;
             size_t cEntries = 0;
-            for (const InfComponent &component : read->second)
+            for (const InfComponent &component : first)
                 cEntries += EntriesOf(component);
-            if (!CountComponents(pLoad, read->second.size()) || !CountEntries(pLoad, cEntries))
+            if (!CountComponents(pLoad, first.size()) || !CountEntries(pLoad, cEntries))
                 return FALSE;
-            pGroup->components = read->second;
+            pGroup->components = first;
             continue;
         }
-        if (!LoadGroup(pLoad, pGroup, name))
+        if (!LoadGroup(pLoad, pModel->groups.size() - 1, name))
             return FALSE;
-        pLoad->groups.emplace(name, pGroup->components);
+        pLoad->groups.emplace(name, pModel->groups.size() - 1);
     }
     return rc == 0;
 }
@@ -568,7 +613,7 @@ BOOL InfLoadModelW(const WCHAR *pszPath, InfModel *pModel, InfLoadError *pError,
                 pError->lineKind = INF_LINE_FILE;
                 pError->nLine = raw.nSyntaxLine;
             } else {
-                LoadContext load = {hInf, &raw, pError, pNotes, 0, 0, {}, {}};
+                LoadContext load = {hInf, &raw, pError, pNotes, pModel, 0, 0, {}, {}};
                 fLoaded = LoadSetup(&load, pModel) && LoadGroups(&load, pModel);
                 if (fLoaded && pNotes)
                     NoteLocaleStrings(&raw, pNotes);
@@ -637,6 +682,14 @@ const char *InfLoadRuleText(InfLoadRule rule)
         return "more sections than the library reads";
     case INF_RULE_TOO_MANY_LOOKUPS:
         return "more string look-ups than allowed";
+    case INF_RULE_FILE_TOO_LARGE:
+        return "file larger than the library reads";
+    case INF_RULE_TOO_MANY_GROUPS:
+        return "more groups than the model holds";
+    case INF_RULE_TOO_MANY_SECTION_CHARS:
+        return "more section-name characters than allowed";
+    case INF_RULE_TOO_MANY_LOOKUP_CHARS:
+        return "more look-up characters than allowed";
     case INF_RULE_COUNT:
         break;
     }

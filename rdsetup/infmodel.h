@@ -21,6 +21,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,12 +45,21 @@
  * product, and low enough that the program reaches its dialog within a few
  * seconds at the cap. Over it, the file is not loadable. What SetupAPI under
  * Wine does in time that grows faster than the file is capped too: it looks
- * each section header and each section up by a walk over all sections, and
- * each %name% by a walk over [Strings]. */
+ * each section header and each section up by a walk over all sections,
+ * comparing names, and each %name% by a walk over [Strings], comparing keys.
+ * The file's size bounds the memory SetupAPI and the library take for its
+ * text (measured: no file under the caps takes the program past 64 MB, nor
+ * past twice the time of 5,000 components of four files each, to its dialog). */
+#define INF_MAX_FILE_BYTES     2000000 /* the file's size in bytes, */
+#define INF_MAX_FILE_BYTES_UTF16 (2 * INF_MAX_FILE_BYTES) /* UTF-16's two bytes a character */
+#define INF_MAX_GROUPS         5000    /* Group lines */
 #define INF_MAX_COMPONENTS     5000
 #define INF_MAX_ENTRIES        50000   /* control, library and file entries together */
 #define INF_MAX_SECTIONS       (INF_MAX_COMPONENTS + 1000) /* section headers, as written */
+#define INF_MAX_SECTION_CHARS  120000  /* the names in those headers together */
 #define INF_MAX_STRING_LOOKUPS 2000000 /* %name% outside [Strings] times the lines of [Strings] */
+#define INF_MAX_LOOKUP_CHARS   50000000 /* the names' characters (between the percent
+                                           signs) times the lines of [Strings] */
 
 /* Control and library entries: one path each, of one limit. */
 static_assert(INF_CB_CONTROL_PATH == INF_CB_LIBRARY_PATH, "control and library paths share a buffer size");
@@ -107,6 +117,11 @@ enum InfLoadRule {
     INF_RULE_TOO_MANY_ENTRIES,   /* over INF_MAX_ENTRIES: nCount the file's */
     INF_RULE_TOO_MANY_SECTIONS,  /* over INF_MAX_SECTIONS: nCount the headers so far */
     INF_RULE_TOO_MANY_LOOKUPS,   /* over INF_MAX_STRING_LOOKUPS: nCount the file's */
+    INF_RULE_FILE_TOO_LARGE,     /* over INF_MAX_FILE_BYTES (INF_MAX_FILE_BYTES_UTF16 in UTF-16):
+                                    nCount the file's bytes, nLimit INF_MAX_FILE_BYTES */
+    INF_RULE_TOO_MANY_GROUPS,    /* over INF_MAX_GROUPS: nCount the lines of [Groups] */
+    INF_RULE_TOO_MANY_SECTION_CHARS, /* over INF_MAX_SECTION_CHARS: nCount the characters so far */
+    INF_RULE_TOO_MANY_LOOKUP_CHARS,  /* over INF_MAX_LOOKUP_CHARS: nCount the file's */
     INF_RULE_COUNT               /* not a rule: how many there are */
 };
 
@@ -130,7 +145,8 @@ struct InfLoadError {
                                        "" when none or too long to show */
     DWORD dwError;                  /* Windows error behind BAD_PATH, FILE_MISSING, OPEN_FAILED,
                                        READ_FAILED */
-    ULONGLONG nCount;               /* FIELD_CUT, LINE_CUT: characters; TOO_MANY_*: the count */
+    ULONGLONG nCount;               /* FIELD_CUT, LINE_CUT: characters; FILE_TOO_LARGE: bytes;
+                                       TOO_MANY_*: the count */
     ULONGLONG nLimit;               /* the limit nCount reaches or passes */
 };
 
@@ -154,25 +170,25 @@ struct InfNote {
 /* The file's lines as the parser reads them: keys and values as written,
  * quotes resolved, before substitution (inflines.cpp). */
 struct InfRawLine {
-    UINT nFileLine;   /* where the line starts */
-    size_t iFirst;    /* its first field in InfRawFile::fields */
-    size_t cFields;   /* the key, when fKey, then the values */
-    BOOL fKey;        /* written with "=" */
+    UINT nFileLine;      /* where the line starts */
+    size_t iFirst;       /* its first field in InfRawFile::text */
+    UINT cFields : 31;   /* the key, when fKey, then the values */
+    UINT fKey : 1;       /* written with "=" */
 };
 
 struct InfRawSection {
-    std::wstring name;              /* as first written */
-    std::vector<InfRawLine> lines;  /* every line under every header of that name */
-};
-
-struct InfRawField {
-    size_t iText;     /* in InfRawFile::text */
-    size_t cch;
+    std::wstring name;             /* as first written */
+    /* every line under every header of that name; a deque, which grows
+     * without copying, so a file of a million lines never holds two arrays */
+    std::deque<InfRawLine> lines;
 };
 
 struct InfRawFile {
-    std::wstring text;                    /* every field's text, one after the other */
-    std::vector<InfRawField> fields;
+    /* every field's text, each ended by a NUL (the parser reads a NUL in a
+     * field as a blank): a line's fields follow one another, so a field is
+     * found by passing over those before it, and the file's reading takes
+     * little more memory than its fields' text */
+    std::wstring text;
     std::vector<InfRawSection> sections;  /* in the order of first mention */
     std::map<std::wstring, size_t> index; /* by name, ASCII letters folded */
     UINT nSyntaxLine;                     /* where SetupAPI must refuse the text; 0 none */
@@ -181,10 +197,12 @@ struct InfRawFile {
 /* Reads the bytes of hFile as SetupAPI's parser reads them: UTF-16 LE when
  * the text tests as Unicode (a leading byte-order mark skipped), UTF-8 after
  * a UTF-8 byte-order mark, otherwise the ANSI code page; Ctrl-Z ends the
- * file, a line feed a line. FALSE with *pError set (READ_FAILED, FIELD_CUT,
- * LINE_CUT, TOO_MANY_SECTIONS, TOO_MANY_LOOKUPS) for a file that cannot be
- * read, holds a field or line that reaches its limit, or passes the cap on
- * section headers or string look-ups. A syntax error
+ * file, a line feed a line. FALSE with *pError set (FILE_TOO_LARGE,
+ * READ_FAILED, FIELD_CUT, LINE_CUT, TOO_MANY_SECTIONS,
+ * TOO_MANY_SECTION_CHARS, TOO_MANY_LOOKUPS, TOO_MANY_LOOKUP_CHARS) for a
+ * file over the size cap, that cannot be read, holds a field or line that
+ * reaches its limit, or passes a cap on section headers or string look-ups.
+ * A syntax error
  * (an unterminated or over-long section name) ends the reading there, with
  * nSyntaxLine set: SetupAPI, which reads the file next, reports it. */
 BOOL InfReadLines(HANDLE hFile, InfRawFile *pRaw, InfLoadError *pError);

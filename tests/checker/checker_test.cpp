@@ -1,9 +1,13 @@
 // zlvcheck.exe: the reports on files that are not loadable, and a dry run
 // that names exactly what OK then does, changing nothing itself.
 #include "harness.h"
+#include "infmodel.h"
 #include "testlib.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
 
 using namespace zlvtest;
 
@@ -462,6 +466,262 @@ RunResult RunCheckerIn(const std::wstring &dir, const std::string &arg)
     RunResult check = RunProgram(Checker(), arg, "");
     SetCurrentDirectoryW(saved);
     return check;
+}
+
+// The sample grown to exactly a cap of the start-up, and one past it: the
+// file at the cap loads and the program runs; one over, neither.
+std::string SampleOfBytes(size_t bytes)
+{
+    std::string text = Sample() + "[Notes]\r\n";
+    const std::string line = ";" + std::string(997, 'n') + "\r\n";
+    while (text.size() + line.size() < bytes)
+        text += line;
+    return text + ";" + std::string(bytes - text.size() - 1, 'n');
+}
+
+// The sample and headers whose names, the sample's included, have chars characters.
+std::string SampleOfHeaderChars(size_t chars)
+{
+    std::string text = Sample();
+    size_t have = 0;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        if (text[at] == '[')
+            have += text.find(']', at) - at - 1;
+        if (text.find('\n', at) == std::string::npos)
+            break;
+    }
+    for (int i = 0; have + 250 <= chars; ++i, have += 250)
+        text += "[" + std::string(245, 'h') + std::to_string(10000 + i) + "]\r\n";
+    return have < chars ? text + "[" + std::string(chars - have, 'r') + "]\r\n" : text;
+}
+
+// The sample's two look-ups (12 characters) and 19,998 more, in 100 strings:
+// the look-up cap, and chars characters times the 100 lines.
+std::string SampleOfLookupChars(size_t chars)
+{
+    size_t rest = chars - 12, each = 25;
+    return Sample() + Repeated("s = x\r\n", 98) + "[Other]\r\n" +
+           Repeated("a = %" + std::string(each, 's') + "%\r\n", 19997) + "a = %" +
+           std::string(rest - 19997 * each, 's') + "%\r\n";
+}
+
+TEST_F(CheckerAgreesTest, AtEachCapOfTheStartUpAndOnePast)
+{
+    std::string groups = SampleWith("Group = Tools", Repeated("Group = Empty\r\n", 4998)) + "[Empty]\r\n";
+    std::string headers = SampleOfHeaderChars(120000);
+    size_t headerLine = std::count(headers.begin(), headers.end(), '\n') + 1;
+    RunRows({
+        {"a file of 2000000 bytes", SampleOfBytes(2000000), 0, {": loadable"}},
+        {"a file of 2000001 bytes", SampleOfBytes(2000001), 1,
+         {"not loadable: file larger than the library reads: 2000001 bytes, at most 2000000 (4000000 in UTF-16)"}},
+        {"5000 groups", groups, 0, {": loadable"}},
+        {"5001 groups", Replaced(groups, "Group = Tools", "Group = Tools\r\nGroup = Empty"), 1,
+         {"not loadable: more groups than the model holds, in [Groups]: 5001, at most 5000"}},
+        {"section names of 120000 characters", headers, 0, {": loadable"}},
+        {"section names of 120001 characters", headers + "[x]\r\n", 1,
+         {"not loadable: more section-name characters than allowed, in [x], line " + std::to_string(headerLine) +
+          " of the file: 120001 (the characters of the names in the section headers so far), at most 120000"}},
+        {"look-up characters at the cap", SampleOfLookupChars(500000), 0, {": loadable"}},
+        {"one look-up character over", SampleOfLookupChars(500001), 1,
+         {"not loadable: more look-up characters than allowed, in [Strings]: 50000100 (the characters of each "
+          "%name% outside [Strings] times the lines of [Strings]), at most 50000000"}},
+    });
+}
+
+// Every rule of the library's as the checker reports it to a user, each on a
+// file (or path) that breaks it and no other: the whole line after the path.
+TEST_F(CheckerTest, EachRuleIsReportedInItsOwnWords)
+{
+    const std::string groups = Head() + "[Groups]\r\n", component = groups + "Group = G\r\n[G]\r\nComponent = C\r\n[C]\r\n";
+    std::string sections = component + "Name = x\r\n";
+    for (int i = 1; i <= 5996; ++i)
+        sections += "[S" + std::to_string(i) + "]\r\n";
+    std::string many = component + Repeated("File = b, f\r\n", 50001);
+    std::string headers = SampleOfHeaderChars(120000);
+    size_t headerLine = std::count(headers.begin(), headers.end(), '\n') + 1;
+    // The argument's first 259 characters name a loadable file: only the
+    // whole argument may be looked at.
+    std::string decoy = root + "\\" + std::string(258 - root.size(), 'd');
+    ASSERT_TRUE(WriteTextFile(decoy, Sample()));
+    const struct {
+        InfLoadRule rule;
+        std::string text; // the file's; "" none
+        std::string says;
+        std::string path = ""; // the argument when not root\zlsetup.inf
+    } rows[] = {
+        {INF_RULE_BAD_PATH, "",
+         "not loadable: path has no usable full form, error 0x000000CE (ERROR_FILENAME_EXCED_RANGE)",
+         decoy + std::string(50, 'x')},
+        {INF_RULE_FILE_MISSING, "", "not loadable: file not found, error 0x00000002 (ERROR_FILE_NOT_FOUND)",
+         root + "\\absent.inf"},
+        {INF_RULE_OPEN_FAILED, "[Version]\r\nSignature = \"$Zelvane$\"\r\n[Setup]\r\nProductKey = \\S\r\n",
+         "not loadable: SetupAPI cannot open the file, error 0xE0000100 (ERROR_WRONG_INF_STYLE)"},
+        {INF_RULE_NO_PRODUCT_KEY, "[Version]\r\nSignature = \"$Windows NT$\"\r\n[Groups]\r\n",
+         "not loadable: no ProductKey in [Setup] (ProductKey), in [Setup]"},
+        {INF_RULE_NO_KEY, component + "Name = x\r\n\"bin\", \"a.dll\"\r\n",
+         "not loadable: line without a key, in [C], line 2 of the section"},
+        {INF_RULE_UNKNOWN_KEY, component + "Name = n\r\nColour = red\r\n",
+         "not loadable: unknown key (Colour), in [C], line 2 of the section"},
+        {INF_RULE_FIELD_COUNT, component + "File = \"bin\"\r\n",
+         "not loadable: wrong number of fields (File), in [C], line 1 of the section"},
+        {INF_RULE_DUPLICATE_KEY, component + "Name = A\r\nNAME = B\r\n",
+         "not loadable: key given more than once (NAME), in [C], line 2 of the section"},
+        {INF_RULE_MISSING_SECTION, groups + "Group = Nowhere\r\n",
+         "not loadable: names a section that does not exist (Nowhere), in [Groups], line 1 of the section"},
+        {INF_RULE_TOO_LONG, component + "Name = " + std::string(128, 'n') + "\r\n",
+         "not loadable: value longer than its limit (Name), in [C], line 1 of the section, field 1"},
+        // A volume opens as a file, and has no size to read.
+        {INF_RULE_READ_FAILED, "", "not loadable: the file cannot be read, error 0x00000001 (ERROR_INVALID_FUNCTION)",
+         "\\\\.\\C:"},
+        {INF_RULE_FIELD_CUT,
+         component + "File = \"WINDIR\", \"" + Repeated("%e%", 167) + "win.ini%e%.zelvane-backup\"\r\n[Strings]\r\ne = \"\"\r\n",
+         "not loadable: field the parser would cut (File), in [C], line 10 of the file, field 2: 526 characters as "
+         "written; SetupAPI's parser cuts a field at 511"},
+        {INF_RULE_FIELD_CUT, component + std::string(511, 'k') + " = x\r\n",
+         "not loadable: field the parser would cut, in [C], line 10 of the file, the key: 511 characters as written; "
+         "SetupAPI's parser cuts a field at 511"},
+        {INF_RULE_LINE_CUT, component + "Name = x ;" + std::string(4086, 'c') + "\r\n",
+         "not loadable: line the parser may cut, in [C], line 10 of the file: 4097 characters as written; a parser "
+         "may cut a line at 4096"},
+        {INF_RULE_TOO_MANY_COMPONENTS,
+         groups + "Group = G\r\n[G]\r\n" + Repeated("Component = C\r\n", 5001) + "[C]\r\n",
+         "not loadable: more components than the model holds, in [Groups]: 5001, at most 5000"},
+        {INF_RULE_TOO_MANY_ENTRIES, many, "not loadable: more entries than the model holds, in [Groups]: 50001, at most 50000"},
+        {INF_RULE_TOO_MANY_SECTIONS, sections,
+         "not loadable: more sections than the library reads, in [S5996], line 6006 of the file: 6001, at most 6000"},
+        {INF_RULE_TOO_MANY_LOOKUPS, Sample() + Repeated("s = x\r\n", 98) + "[Other]\r\n" + Repeated("a = %s%\r\n", 19999),
+         "not loadable: more string look-ups than allowed, in [Strings]: 2000100 (each %name% outside [Strings] "
+         "times the lines of [Strings]), at most 2000000"},
+        {INF_RULE_FILE_TOO_LARGE, SampleOfBytes(2000001),
+         "not loadable: file larger than the library reads: 2000001 bytes, at most 2000000 (4000000 in UTF-16)"},
+        {INF_RULE_TOO_MANY_GROUPS, groups + Repeated("Group = E\r\n", 5001) + "[E]\r\n",
+         "not loadable: more groups than the model holds, in [Groups]: 5001, at most 5000"},
+        {INF_RULE_TOO_MANY_SECTION_CHARS, headers + "[x]\r\n",
+         "not loadable: more section-name characters than allowed, in [x], line " + std::to_string(headerLine) +
+             " of the file: 120001 (the characters of the names in the section headers so far), at most 120000"},
+        {INF_RULE_TOO_MANY_LOOKUP_CHARS, SampleOfLookupChars(500001),
+         "not loadable: more look-up characters than allowed, in [Strings]: 50000100 (the characters of each "
+         "%name% outside [Strings] times the lines of [Strings]), at most 50000000"},
+    };
+    // Rules no file can break under Wine, and why.
+    const struct {
+        InfLoadRule rule;
+        const char *why;
+    } unseen[] = {
+        {INF_RULE_UNREADABLE, "SetupAPI hands out every value whose length it gave"},
+        {INF_RULE_NO_MEMORY, "the caps keep every file within memory"},
+        {INF_RULE_MISREAD, "SetupAPI reads every line as the library does (the fuzz run holds that)"},
+    };
+    for (int rule = INF_RULE_NONE + 1; rule < INF_RULE_COUNT; ++rule) {
+        size_t n = 0;
+        for (const auto &row : rows)
+            n += row.rule == rule;
+        for (const auto &u : unseen)
+            n += u.rule == rule;
+        EXPECT_NE(0u, n) << "rule " << rule << " has no row";
+    }
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.says);
+        std::string path = row.path.empty() ? root + "\\zlsetup.inf" : row.path;
+        if (!row.text.empty()) {
+            ASSERT_TRUE(WriteTextFile(path, row.text));
+        }
+        RunResult r = RunProgram(Checker(), Quote(path), root);
+        EXPECT_EQ(1u, r.exitCode);
+        std::vector<std::string> lines = TextLines(r.out);
+        ASSERT_EQ(1u, lines.size()) << r.out;
+        size_t at = lines[0].find(": not loadable: ");
+        ASSERT_NE(std::string::npos, at) << r.out;
+        EXPECT_EQ(row.says, lines[0].substr(at + 2));
+        if (!row.text.empty())
+            DeleteFileA(path.c_str());
+    }
+}
+
+// A loadable file is printed as the library holds it, every list in its
+// order; one not named zlsetup.inf is checked with a warning.
+TEST_F(CheckerTest, PrintsTheModelAsTheLibraryHoldsIt)
+{
+    std::string inf = root + "\\sample.inf";
+    ASSERT_TRUE(WriteTextFile(inf, Sample()));
+    RunResult r = RunProgram(Checker(), Quote(inf), root);
+    const std::vector<std::string> want = {
+        inf + ": loadable",
+        "product key  \\Software\\Korvath\\Zelvane 1.0",
+        "group [Core]",
+        "  component [Core.Engine]  key \"\\Components\\Engine\"  name \"Engine\"  description \"Calculation engine\"",
+        "    control  bin\\engine.ocx",
+        "    library  bin\\zlcore.dll",
+        "    file     bin, engine.ocx",
+        "    file     bin, zlcore.dll",
+        "    file     WINSYSDIR, zlhelp32.dll",
+        "    file     WINDIR, zelvane.ini",
+        "    file     WINSYSDIR, msvcrt.dll",
+        "  component [Core.Viewer]  key \"\\Components\\Viewer\"  name \"Viewer\"  description \"Report viewer\"",
+        "    control  ZLVRMWRK\\bin\\VSVIEW32.ocx",
+        "    file     ZLVRMWRK\\bin, VSVIEW32.ocx",
+        "group [Tools]",
+        "  component [Tools.Report]  key \"\\Components\\Report\"  name \"Report tools\"  description \"\"",
+        "    file     tools, report.exe",
+        "warning: the uninstaller reads zlsetup.inf in its start directory; this file is named sample.inf",
+    };
+    std::vector<std::string> got = TextLines(r.out);
+    got.resize(std::min(got.size(), want.size()));
+    EXPECT_EQ(want, got) << r.out;
+}
+
+// A call without exactly one argument: the usage on standard error, status 2.
+TEST_F(CheckerTest, AWrongCallGetsTheUsageAndStatusTwo)
+{
+    std::string inf = root + "\\zlsetup.inf";
+    ASSERT_TRUE(WriteTextFile(inf, Sample()));
+    char cmd[MAX_PATH];
+    ASSERT_NE(0u, GetSystemDirectoryA(cmd, sizeof cmd));
+    const std::string usage = "usage: zlvcheck PATH-TO-zlsetup.inf\r\n"
+                              "exit status:\r\n"
+                              "  0  loadable, and the uninstaller would run in the file's folder: the dry run shows "
+                              "what OK does\r\n"
+                              "  1  not loadable: the uninstaller would stop with \"Internal Error please contact the "
+                              "support\"\r\n"
+                              "  2  usage\r\n"
+                              "  3  loadable, but the uninstaller would stop before its dialog: the reason is printed\r\n";
+    for (const std::string &args : {std::string(), Quote(inf) + " " + Quote(inf)}) {
+        SCOPED_TRACE(args);
+        // Through cmd, which sends standard error where standard output goes.
+        RunResult r = RunProgram(std::string(cmd) + "\\cmd.exe", "/c \"" + Quote(Checker()) + " " + args + " 2>&1\"", root);
+        EXPECT_EQ(2u, r.exitCode);
+        EXPECT_EQ(usage, r.out);
+    }
+}
+
+// DEL and the bytes of the code page that stand for C1 controls (in code
+// page 1252 0x81, 0x8D, 0x8F, 0x90 and 0x9D; the other bytes of 0x80 to 0x9F
+// are printable, the euro sign among them) are written as \xHH, every
+// printable byte as it is.
+TEST_F(CheckerTest, DelAndTheCodePagesControlsAreEscapedItsPrintableBytesNot)
+{
+    std::string bytes = "\x7F", shown = "\\x7F", controls;
+    for (int b = 0x80; b <= 0x9F; ++b) {
+        char ch = (char)b;
+        WCHAR w = 0;
+        ASSERT_EQ(1, MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &ch, 1, &w, 1)) << std::hex << b;
+        bytes += ch;
+        if (w >= 0x7F && w <= 0x9F) {
+            char esc[8];
+            snprintf(esc, sizeof esc, "\\x%02X", (unsigned)w);
+            shown += esc;
+            controls += std::string(controls.empty() ? "" : " ") + esc;
+        } else {
+            shown += ch;
+        }
+    }
+    SCOPED_TRACE("the code page's controls: " + controls);
+    ASSERT_FALSE(controls.empty()) << "code page " << GetACP() << " has no byte for a C1 control";
+    std::string inf = root + "\\zlsetup.inf";
+    ASSERT_TRUE(WriteTextFile(inf, Head() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nName = \"a" + bytes +
+                                       "z\"\r\nDescription = \"" + bytes + "\"\r\n"));
+    RunResult r = RunProgram(Checker(), Quote(inf), root);
+    EXPECT_NE(std::string::npos, r.out.find("name \"a" + shown + "z\"  description \"" + shown + "\"")) << r.out;
 }
 
 // A start directory the code page spells as another folder: the program

@@ -2,10 +2,11 @@
 // other in this one process. For each: no crash; a file that does not load
 // leaves an empty model; one that loads is walked through every operation,
 // each getter writing into a buffer of exactly its documented size, once with
-// marker bytes past it and once ending at an inaccessible page. The loader
-// behind the library loads each one too, and must read every line as
-// SetupAPI does.
-#include "infmodel.h"
+// marker bytes past it and once ending at an inaccessible page. What loads and
+// every value the getters hand out must be what the oracle reads through
+// SetupAPI's own calls by the format's rules (oracle.cpp), not through the
+// library's code.
+#include "oracle.h"
 #include "setupinfo.h"
 
 #include "testlib.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,7 +59,8 @@ struct Stats {
     // "#", and neither of those itself: no value may hold one.
     bool lookAlikesBarred = false;
     int lookAlikeInputsLoaded = 0;
-    int misread = 0; // inputs the library's own reading of the lines took otherwise than SetupAPI
+    int disagreed = 0;               // inputs rdsetup.dll took otherwise than the oracle
+    std::map<std::string, int> why;  // the oracle's reasons for the inputs that do not load
 };
 
 // Calls get twice: on a buffer of cb bytes followed by marker bytes, which
@@ -232,25 +235,26 @@ bool WriteBytes(const std::string &path, const std::string &bytes)
     return ok && written == bytes.size();
 }
 
-// Every getter of the current items; none may be cut, so each result is shorter than its buffer.
-void ReadComponent(Guarded &g, Stats &st, const std::string &in)
+// Every getter of the current items, into *c; none may be cut, so each
+// result is shorter than its buffer.
+void ReadComponent(Guarded &g, Stats &st, const std::string &in, oracle::Component *c)
 {
-    Get(g, InfGetComponentKey, INF_CB_COMPONENT_KEY, "InfGetComponentKey", st, in);
-    Get(g, InfGetComponentName, INF_CB_NAME, "InfGetComponentName", st, in);
-    Get(g, InfGetComponentDescription, INF_CB_DESCRIPTION, "InfGetComponentDescription", st, in);
+    c->key = Get(g, InfGetComponentKey, INF_CB_COMPONENT_KEY, "InfGetComponentKey", st, in);
+    c->name = Get(g, InfGetComponentName, INF_CB_NAME, "InfGetComponentName", st, in);
+    c->description = Get(g, InfGetComponentDescription, INF_CB_DESCRIPTION, "InfGetComponentDescription", st, in);
     for (int n = 0; InfNextControl(); ++n) {
-        Get(g, InfGetControlPath, INF_CB_CONTROL_PATH, "InfGetControlPath", st, in);
+        c->controls.push_back(Get(g, InfGetControlPath, INF_CB_CONTROL_PATH, "InfGetControlPath", st, in));
         ++st.entries;
         ASSERT_LT(n, 100000) << "control walk does not end";
     }
     for (int n = 0; InfNextLibrary(); ++n) {
-        Get(g, InfGetLibraryPath, INF_CB_LIBRARY_PATH, "InfGetLibraryPath", st, in);
+        c->libraries.push_back(Get(g, InfGetLibraryPath, INF_CB_LIBRARY_PATH, "InfGetLibraryPath", st, in));
         ++st.entries;
         ASSERT_LT(n, 100000) << "library walk does not end";
     }
     for (int n = 0; InfNextFile(); ++n) {
-        Get(g, InfGetFileDirectory, INF_CB_FILE_DIR, "InfGetFileDirectory", st, in);
-        Get(g, InfGetFileName, INF_CB_FILE_NAME, "InfGetFileName", st, in);
+        std::string dir = Get(g, InfGetFileDirectory, INF_CB_FILE_DIR, "InfGetFileDirectory", st, in);
+        c->files.push_back({dir, Get(g, InfGetFileName, INF_CB_FILE_NAME, "InfGetFileName", st, in)});
         ++st.entries;
         ASSERT_LT(n, 100000) << "file walk does not end";
     }
@@ -275,14 +279,89 @@ void ExpectEmpty(Guarded &g, Stats &st, const std::string &in)
     EXPECT_NE(99, InfGetComponentMark());
 }
 
-TEST(FuzzTest, EveryBufferEndsAtAPageNoOneMayWrite)
+// Where the two readings part: "" when they agree.
+std::string Difference(const oracle::Model &want, const oracle::Model &got)
 {
-    Guarded g;
-    for (size_t cb : {(size_t)INF_CB_FILE_NAME, (size_t)INF_CB_NAME, (size_t)INF_CB_FILE_DIR}) {
-        char *buf = g.Buffer(cb);
-        EXPECT_FALSE(IsBadWritePtr(buf, cb)) << cb;
-        EXPECT_TRUE(IsBadWritePtr(buf + cb, 1)) << cb;
+    auto quoted = [](const std::string &v) { return "\"" + v + "\""; };
+    if (want.productKey != got.productKey)
+        return "product key " + quoted(got.productKey) + ", the oracle " + quoted(want.productKey);
+    if (want.groups.size() != got.groups.size())
+        return std::to_string(got.groups.size()) + " groups, the oracle " + std::to_string(want.groups.size());
+    for (size_t i = 0; i < want.groups.size(); ++i) {
+        const std::vector<oracle::Component> &w = want.groups[i], &h = got.groups[i];
+        std::string where = "group " + std::to_string(i + 1);
+        if (w.size() != h.size())
+            return where + ": " + std::to_string(h.size()) + " components, the oracle " + std::to_string(w.size());
+        for (size_t j = 0; j < w.size(); ++j) {
+            const oracle::Component &a = w[j], &b = h[j];
+            std::string at = where + ", component " + std::to_string(j + 1) + ": ";
+            if (a.key != b.key || a.name != b.name || a.description != b.description)
+                return at + quoted(b.key) + " " + quoted(b.name) + " " + quoted(b.description) + ", the oracle " +
+                       quoted(a.key) + " " + quoted(a.name) + " " + quoted(a.description);
+            if (a.controls != b.controls || a.libraries != b.libraries || a.files != b.files)
+                return at + "entries differ";
+        }
     }
+    return "";
+}
+
+// The getters fill buffers of exactly their documented size, each ending at
+// a page no one may write: a value at its limit takes every byte but none
+// past it, and a getter that writes one byte more faults.
+TEST(FuzzTest, GettersAtTheirLimitsEndAtTheGuardPage)
+{
+    std::string dir = MakeTestFolder("fuzz.getters");
+    std::string path = dir + "\\zlsetup.inf";
+    const std::string productKey = "\\" + std::string(INF_CB_PRODUCT_KEY - 2, 'p');
+    const std::string key = "\\" + std::string(INF_CB_COMPONENT_KEY - 2, 'k');
+    const std::string name(INF_CB_NAME - 1, 'n'), description(INF_CB_DESCRIPTION - 1, 'd');
+    const std::string control(INF_CB_CONTROL_PATH - 1, 'c'), library(INF_CB_LIBRARY_PATH - 1, 'l');
+    const std::string fileDir(INF_CB_FILE_DIR - 1, 'f'), fileName(INF_CB_FILE_NAME - 1, 'e');
+    ASSERT_TRUE(WriteBytes(path, "[Version]\nSignature = \"$Windows NT$\"\n[Setup]\nProductKey = " + productKey +
+                                     "\n[Groups]\nGroup = G\n[G]\nComponent = C\n[C]\nKey = " + key +
+                                     "\nName = " + name + "\nDescription = " + description + "\nControl = " +
+                                     control + "\nLibrary = " + library + "\nFile = " + fileDir + ", " + fileName +
+                                     "\n"));
+    ASSERT_NE(INF_OPEN_FAILED, InfOpen(path.c_str()));
+    Guarded g;
+    struct Getter {
+        void (*get)(char *);
+        size_t cb;
+        const char *what;
+        const std::string *value;
+    };
+    const std::string none;
+    const Getter getters[] = {
+        {InfGetProductKey, INF_CB_PRODUCT_KEY, "InfGetProductKey", &productKey},
+        {InfGetComponentKey, INF_CB_COMPONENT_KEY, "InfGetComponentKey", &key},
+        {InfGetComponentName, INF_CB_NAME, "InfGetComponentName", &name},
+        {InfGetComponentDescription, INF_CB_DESCRIPTION, "InfGetComponentDescription", &description},
+        {InfGetControlPath, INF_CB_CONTROL_PATH, "InfGetControlPath", &control},
+        {InfGetLibraryPath, INF_CB_LIBRARY_PATH, "InfGetLibraryPath", &library},
+        {InfGetFileDirectory, INF_CB_FILE_DIR, "InfGetFileDirectory", &fileDir},
+        {InfGetFileName, INF_CB_FILE_NAME, "InfGetFileName", &fileName},
+    };
+    auto readAll = [&](bool current) {
+        for (const Getter &getter : getters) {
+            SCOPED_TRACE(getter.what);
+            char *buf = g.Buffer(getter.cb);
+            getter.get(buf);
+            const char *end = (const char *)memchr(buf, '\0', getter.cb);
+            ASSERT_NE(nullptr, end) << "no terminator within its size";
+            bool current_ = current || getter.get == InfGetProductKey;
+            EXPECT_EQ(current_ ? *getter.value : none, std::string((const char *)buf, end));
+            for (unsigned char *p = g.page; p < (unsigned char *)buf; ++p)
+                ASSERT_EQ(kMarker, *p) << "wrote before its buffer";
+        }
+    };
+    readAll(false); // nothing current yet
+    ASSERT_TRUE(InfNextGroup());
+    ASSERT_TRUE(InfNextComponent());
+    ASSERT_TRUE(InfNextControl());
+    ASSERT_TRUE(InfNextLibrary());
+    ASSERT_TRUE(InfNextFile());
+    readAll(true);
+    WipeFolder(dir);
 }
 
 TEST(FuzzTest, MutatedSetupInformationLoadsWhollyOrNotAtAll)
@@ -290,25 +369,27 @@ TEST(FuzzTest, MutatedSetupInformationLoadsWhollyOrNotAtAll)
     std::string sample = ReadTextFile(BinDir() + "\\samples\\zlsetup.inf");
     ASSERT_FALSE(sample.empty());
     std::string path = MakeTestFolder("fuzz") + "\\zlsetup.inf";
+    std::wstring widePath(path.begin(), path.end());
     std::mt19937 rng(kSeed), marks(kSeed + 1);
     Guarded g;
     Stats st;
-    for (int i = 0; i < kInputs && st.faults < 20 && !::testing::Test::HasFatalFailure(); ++i) {
+    for (int i = 0; i < kInputs && st.faults + st.disagreed < 20 && !::testing::Test::HasFatalFailure(); ++i) {
         bool barred = false;
         std::string in = i == 0 ? sample : Mutate(sample, rng, marks, &barred);
         st.lookAlikesBarred = false;
         ASSERT_TRUE(WriteBytes(path, in));
         ++st.tried;
-        // The loader behind rdsetup.dll, for its report: its reading of the
-        // lines must never differ from SetupAPI's.
-        InfModel model;
-        InfLoadError error;
-        BOOL fLoads = InfLoadModel(path.c_str(), &model, &error);
-        st.misread += error.rule == INF_RULE_MISREAD;
-        EXPECT_NE(INF_RULE_MISREAD, error.rule) << "input #" << st.tried;
-        InfClearModel(&model);
+        oracle::Model want;
+        std::string why;
+        bool fLoads = oracle::Load(widePath, in, &want, &why);
         bool fOpened = InfOpen(path.c_str()) != INF_OPEN_FAILED;
-        EXPECT_EQ(fLoads != FALSE, fOpened) << "input #" << st.tried;
+        if (!fLoads)
+            st.why[why]++;
+        if (fLoads != fOpened) {
+            ++st.disagreed;
+            ADD_FAILURE() << "input #" << st.tried << (fOpened ? " loads; the oracle: " + why : " does not load")
+                          << " (" << in.size() << " bytes)";
+        }
         if (!fOpened) {
             ExpectEmpty(g, st, in);
             continue;
@@ -316,21 +397,29 @@ TEST(FuzzTest, MutatedSetupInformationLoadsWhollyOrNotAtAll)
         ++st.loadable;
         st.lookAlikesBarred = barred;
         st.lookAlikeInputsLoaded += barred;
-        Get(g, InfGetProductKey, INF_CB_PRODUCT_KEY, "InfGetProductKey", st, in);
+        oracle::Model got;
+        got.productKey = Get(g, InfGetProductKey, INF_CB_PRODUCT_KEY, "InfGetProductKey", st, in);
         int components = 0;
         InfRewind();
         for (int groups = 0; InfNextGroup(); ++groups) {
             ASSERT_LT(groups, 100000) << "group walk does not end";
+            got.groups.emplace_back();
             while (InfNextComponent()) {
                 ASSERT_LT(components, 1000000) << "component walk does not end";
                 ++components;
                 EXPECT_NE(99, InfGetComponentMark()) << "a fresh model holds a mark";
                 InfSetComponentMark(99);
-                ReadComponent(g, st, in);
+                got.groups.back().emplace_back();
+                ReadComponent(g, st, in, &got.groups.back().back());
             }
             EXPECT_EQ("", Get(g, InfGetComponentName, INF_CB_NAME, "InfGetComponentName", st, in));
         }
         EXPECT_EQ("", Get(g, InfGetComponentKey, INF_CB_COMPONENT_KEY, "InfGetComponentKey", st, in));
+        std::string difference = fLoads ? Difference(want, got) : "";
+        if (!difference.empty()) {
+            ++st.disagreed;
+            ADD_FAILURE() << "input #" << st.tried << ": " << difference;
+        }
         // A second walk: the marks outlive the rewind, on every component.
         int marked = 0;
         InfRewind();
@@ -348,11 +437,14 @@ TEST(FuzzTest, MutatedSetupInformationLoadsWhollyOrNotAtAll)
 
     printf("fuzz: seed %u, %d inputs tried, %d loadable, %d not loadable, %d components and %d entries walked, "
            "%d values at their limit, %d loadable with characters the code page lacks, %d read otherwise than "
-           "SetupAPI reads them, %d getter faults\n",
+           "the oracle reads them through SetupAPI, %d getter faults\n",
            kSeed, st.tried, st.loadable, st.tried - st.loadable, st.components, st.entries, st.atLimit,
-           st.lookAlikeInputsLoaded, st.misread, st.faults);
+           st.lookAlikeInputsLoaded, st.disagreed, st.faults);
+    for (const auto &reason : st.why)
+        printf("  not loadable, the oracle says: %s: %d\n", reason.first.c_str(), reason.second);
     EXPECT_EQ(kInputs, st.tried);
     EXPECT_EQ(0, st.faults);
+    EXPECT_EQ(0, st.disagreed);
     // Both outcomes must have been exercised for the run to mean anything.
     EXPECT_GT(st.loadable, 0);
     EXPECT_GT(st.tried - st.loadable, 0);

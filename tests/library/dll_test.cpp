@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,58 @@ TEST_F(LibraryDll, Utf16FileWithByteOrderMark)
     EXPECT_EQ(ProductKey(), "\\Software\\Korvath\\Zelvane 1.0");
     EXPECT_EQ(Walk(), "group\n  \\Components\\Engine | " + std::string(ansi) + " |  | mark 0\n"
                       "    file bin | engine.ocx\n");
+}
+
+// The code page's spelling of a wide string, without a best fit: a
+// character it lacks is "?".
+std::string InCodePage(const std::wstring &w)
+{
+    char ansi[256];
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.c_str(), -1, ansi, sizeof ansi, "?", NULL);
+    return n > 0 ? std::string(ansi) : "<not spelled>";
+}
+
+std::string Utf8(const std::wstring &w)
+{
+    char utf8[256];
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, utf8, sizeof utf8, NULL, NULL);
+    return n > 0 ? std::string(utf8) : "";
+}
+
+// Every encoding of the same file: the values come out spelled in the code
+// page (e acute as its one byte of the code page, the euro sign as its), a
+// character the code page lacks (U+0101, U+4E2D) as "?"; UTF-8 without its
+// byte-order mark is read in the code page, byte by byte.
+TEST_F(LibraryDll, EachEncodingSpellsValuesInTheCodePage)
+{
+    const std::wstring value = L"R\u00e9sum\u00e9 \u20ac Zelv\u0101ne \u4e2d";
+    const std::wstring text = L"[Version]\r\nSignature = \"$Windows NT$\"\r\n[Setup]\r\nProductKey = \"\\S\"\r\n"
+                              L"[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nName = \"" +
+                              value + L"\"\r\nDescription = \"" + value + L"\"\r\n";
+    const std::string utf8 = Utf8(text), spelled = InCodePage(value);
+    ASSERT_EQ(std::count(spelled.begin(), spelled.end(), '?'), 2) << "U+0101 and U+4E2D, which the code page lacks";
+    std::wstring bytewise(utf8.size(), L'\0');
+    bytewise.resize(MultiByteToWideChar(CP_ACP, 0, Utf8(value).c_str(), -1, &bytewise[0], (int)bytewise.size()) - 1);
+    std::string utf16 = Utf16File(text);
+    const struct {
+        const char *name;
+        std::string bytes;
+        std::string expected;
+    } rows[] = {
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF" + utf8, spelled},
+        {"UTF-16 LE with its byte-order mark", utf16, spelled},
+        {"UTF-16 LE without one", utf16.substr(2), spelled},
+        {"the code page's own bytes", InCodePage(text), spelled},
+        {"UTF-8 without its byte-order mark, read in the code page", utf8, InCodePage(bytewise)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Open(row.bytes);
+        ASSERT_TRUE(InfNextGroup());
+        ASSERT_TRUE(InfNextComponent());
+        EXPECT_EQ(Name(), row.expected);
+        EXPECT_EQ(Description(), row.expected);
+    }
 }
 
 // Values in the code page's own spelling: a character it lacks is "?", never

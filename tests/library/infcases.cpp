@@ -2,6 +2,8 @@
 
 #include "testlib.h"
 
+#include <algorithm>
+
 namespace inftest {
 
 std::string SamplePath()
@@ -92,12 +94,47 @@ std::string Repeat(const std::string &text, size_t n)
     return all;
 }
 
-std::string Lookups(size_t uses, size_t strings)
+std::string Lookups(size_t uses, size_t strings, size_t chars)
 {
-    std::string text = OneComponent("Name = x\n") + "[Other]\n" + Repeat("a = %s%\n", uses) + "[Strings]\ns = x\n";
+    if (chars == 0)
+        chars = uses;
+    // The first name takes what does not divide evenly.
+    std::string text = OneComponent("Name = x\n") + "[Other]\n";
+    text += "a = %" + Letters(chars / uses + chars % uses, 's') + "%\n";
+    text += Repeat("a = %" + Letters(chars / uses, 's') + "%\n", uses - 1) + "[Strings]\ns = x\n";
     for (size_t i = 1; i < strings; ++i)
         text += "t" + std::to_string(i) + " = y\n";
     return text;
+}
+
+std::string FileOf(size_t bytes)
+{
+    std::string text = OneComponent("Name = x\n") + "[Notes]\n";
+    const std::string line = ";" + Letters(998, 'n') + "\n";
+    while (text.size() + line.size() < bytes)
+        text += line;
+    return text + ";" + Letters(bytes - text.size() - 1, 'n');
+}
+
+std::string GroupLines(size_t groups)
+{
+    return Head() + "[Groups]\n" + Repeat("Group = E\n", groups) + "[E]\n";
+}
+
+std::string HeaderChars(size_t chars)
+{
+    // Version, Setup and Groups: 18 characters.
+    std::string text = Head() + "[Groups]\n";
+    size_t have = 18;
+    for (size_t i = 0; have + 250 <= chars; ++i, have += 250)
+        text += "[" + Letters(245, 'h') + std::to_string(10000 + i) + "]\n";
+    return have < chars ? text + "[" + Letters(chars - have, 'r') + "]\n" : text;
+}
+
+// Lines of the file: where a header appended to text stands.
+static UINT LineAfter(const std::string &text)
+{
+    return (UINT)std::count(text.begin(), text.end(), '\n') + 1;
 }
 
 // n sections, [S1] to [Sn], each empty.
@@ -240,6 +277,12 @@ static std::vector<BadInf> MakeBadInfs()
         {"one section's header written 5997 times", OneComponent("Name = x\n") + Repeat("[S]\n", 5997),
          INF_RULE_TOO_MANY_SECTIONS, "S", FILE, 10 + 5996, "", 0},
         {"20001 %name% times 100 strings", Lookups(20001, 100), INF_RULE_TOO_MANY_LOOKUPS, "Strings", NONE, 0, "", 0},
+        {"500001 characters of %name% times 100 strings", Lookups(20000, 100, 500001),
+         INF_RULE_TOO_MANY_LOOKUP_CHARS, "Strings", NONE, 0, "", 0},
+        {"section names of 120001 characters", HeaderChars(INF_MAX_SECTION_CHARS) + "[x]\n",
+         INF_RULE_TOO_MANY_SECTION_CHARS, "x", FILE, LineAfter(HeaderChars(INF_MAX_SECTION_CHARS)), "", 0},
+        {"5001 groups", GroupLines(INF_MAX_GROUPS + 1), INF_RULE_TOO_MANY_GROUPS, "Groups", NONE, 0, "", 0},
+        {"a file of 2000001 bytes", FileOf(INF_MAX_FILE_BYTES + 1), INF_RULE_FILE_TOO_LARGE, "", NONE, 0, "", 0},
 
         // What the file as a whole can be.
         {"an empty file", " ", INF_RULE_OPEN_FAILED, "", NONE, 0, "", 0},

@@ -33,9 +33,17 @@ std::string CutFileName();
 std::string Multiplied(size_t groups, size_t components, size_t entries);
 // n copies of text.
 std::string Repeat(const std::string &text, size_t n);
-// uses lines "a = %s%" outside [Strings] and a [Strings] of strings lines:
-// uses times strings look-ups.
-std::string Lookups(size_t uses, size_t strings);
+// uses lines "a = %s...%" outside [Strings], their names of chars
+// characters together (uses of one by default), and a [Strings] of strings
+// lines: uses times strings look-ups, chars times strings characters.
+std::string Lookups(size_t uses, size_t strings, size_t chars = 0);
+// OneComponent("Name = x\n") and a comment section, bytes long in all.
+std::string FileOf(size_t bytes);
+// groups lines "Group = E" and an empty [E].
+std::string GroupLines(size_t groups);
+// Head() and [Groups], then headers whose names (the three of Head() and
+// [Groups] included) have chars characters together.
+std::string HeaderChars(size_t chars);
 
 struct BadInf {
     const char *name;

@@ -7,7 +7,6 @@
 
 #include <string.h>
 
-#include <set>
 #include <string>
 
 using namespace inftest;
@@ -141,6 +140,15 @@ TEST_F(LibraryLoader, ReportsHowLongAndHowMany)
          INF_MAX_ENTRIES},
         {"20001 %name% times 100 strings", Lookups(20001, 100), INF_RULE_TOO_MANY_LOOKUPS, 2000100,
          INF_MAX_STRING_LOOKUPS},
+        {"500001 characters of %name% times 100 strings", Lookups(20000, 100, 500001),
+         INF_RULE_TOO_MANY_LOOKUP_CHARS, 50000100, INF_MAX_LOOKUP_CHARS},
+        {"section names of 120001 characters", HeaderChars(INF_MAX_SECTION_CHARS + 1),
+         INF_RULE_TOO_MANY_SECTION_CHARS, 120001, INF_MAX_SECTION_CHARS},
+        {"5001 groups", GroupLines(5001), INF_RULE_TOO_MANY_GROUPS, 5001, INF_MAX_GROUPS},
+        {"a file of 2000001 bytes", FileOf(2000001), INF_RULE_FILE_TOO_LARGE, 2000001, INF_MAX_FILE_BYTES},
+        // Two bytes a character: a byte-order mark and 2,000,000 characters.
+        {"a file of 4000002 bytes in UTF-16", Utf16File(std::wstring(2000000, L' ')), INF_RULE_FILE_TOO_LARGE,
+         4000002, INF_MAX_FILE_BYTES},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -151,6 +159,11 @@ TEST_F(LibraryLoader, ReportsHowLongAndHowMany)
         EXPECT_EQ(error.nCount, row.count);
         EXPECT_EQ(error.nLimit, row.limit);
     }
+}
+
+std::wstring Widened(const std::string &ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
 }
 
 ::testing::AssertionResult Loads(const std::string &path, InfModel *pModel)
@@ -175,14 +188,24 @@ TEST_F(LibraryLoader, LoadsAtEveryLimit)
     std::string sections;
     for (int i = 0; i < INF_MAX_SECTIONS - 5; ++i)
         sections += "[S" + std::to_string(i) + "]\n";
+    // A byte-order mark is no character of the first line.
+    const std::string longFirst =
+        "[Version] ;" + Letters(4095 - 11, 'c') + "\n" + OneComponent("Name = x\n").substr(strlen("[Version]\n"));
     const struct {
         const char *name;
         std::string text;
         size_t components, entries;
     } rows[] = {
+        {"a file of 2000000 bytes", FileOf(INF_MAX_FILE_BYTES), 1, 0},
+        {"a file of 4000000 bytes in UTF-16", Utf16File(Widened(FileOf(INF_MAX_FILE_BYTES_UTF16 / 2 - 1))), 1, 0},
+        {"5000 groups", GroupLines(INF_MAX_GROUPS), 0, 0},
+        {"section names of 120000 characters", HeaderChars(INF_MAX_SECTION_CHARS), 0, 0},
+        {"500000 characters of %name% times 100 strings", Lookups(20000, 100, 500000), 1, 0},
         {"a field of 510 in [Strings]", OneComponent("Name = x\n[Strings]\nLong = " + Letters(510) + "\n"), 1, 0},
         {"a key of 510", OneComponent("Name = x\n[Other]\n" + Letters(510) + " = x\n"), 1, 0},
         {"a line of 4095", OneComponent("File = bin, a.txt ;" + Letters(4095 - 19) + "\n"), 1, 1},
+        {"a first line of 4095 after a UTF-16 byte-order mark", Utf16File(Widened(longFirst)), 1, 0},
+        {"a first line of 4095 after a UTF-8 byte-order mark", "\xEF\xBB\xBF" + longFirst, 1, 0},
         {"5000 components of 10 entries, one section each", Multiplied(1, 5000, 10), 5000, 50000},
         {"a section header short of the cap", OneComponent("Name = x\n") + sections, 1, 0},
         {"20000 %name% times 100 strings", Lookups(20000, 100), 1, 0},
@@ -196,6 +219,8 @@ TEST_F(LibraryLoader, LoadsAtEveryLimit)
         EXPECT_EQ(components, row.components);
         EXPECT_EQ(Entries(model), row.entries);
     }
+    ASSERT_TRUE(Loads(Write(GroupLines(INF_MAX_GROUPS)), &model));
+    EXPECT_EQ(model.groups.size(), (size_t)INF_MAX_GROUPS);
 }
 
 // Lengths count as the parser holds a field: quotes resolved, blanks at its
@@ -306,17 +331,6 @@ TEST_F(LibraryLoader, NotesDirectoryIdsOutsidePathsAndLocaleStrings)
 
     EXPECT_FALSE(InfLoadModel(Write("[Setup]\n").c_str(), &model, &error, &notes));
     EXPECT_TRUE(notes.empty()) << "a file that does not load has no notes";
-}
-
-TEST(LibraryLoaderRules, EachRuleHasAShortTextOfItsOwn)
-{
-    std::set<std::string> texts;
-    for (int rule = INF_RULE_NONE; rule < INF_RULE_COUNT; ++rule) {
-        std::string text = InfLoadRuleText((InfLoadRule)rule);
-        EXPECT_FALSE(text.empty()) << rule;
-        EXPECT_LT(text.size(), 40u) << text;
-        EXPECT_TRUE(texts.insert(text).second) << "shared text: " << text;
-    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #!/bin/bash
 # Mutation run (on demand, not part of the tests): each tests/mutants/*.mut
-# breaks one rule of the removal, the path checks, the shell or the library.
-# Every mutation is applied to a scratch copy of this tree, built, and the
-# whole suite run on it; the report names the tests that failed, that is,
-# that caught it. A mutation no test catches is reported as NOT CAUGHT.
+# breaks one rule of the product (its second line names it, as the README's
+# table of rules does). Every mutation is applied to a scratch copy of this
+# tree, built, and the whole suite run on it; the report names the tests that
+# failed, that is, that caught it, and then says per rule of the table whether
+# its mutations were caught. A mutation no test catches is reported as NOT
+# CAUGHT, unless it says why Wine cannot show it.
 #
 #   bash tests/mutants/run.sh [-j SLOTS] [-t TESTS_PARALLEL] [--check] [--clean] [PATTERN...]
 #
@@ -31,7 +33,7 @@ while [ $# -gt 0 ]; do
     -t) tests_j=$2; shift 2 ;;
     --check) check_only=1; shift ;;
     --clean) clean=1; shift ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) patterns+=("$1"); shift ;;
   esac
 done
@@ -49,8 +51,11 @@ for m in "$here"/*.mut; do
 done
 [ ${#muts[@]} -gt 0 ] || { echo "no mutation matches ${patterns[*]}" >&2; exit 1; }
 
-# Every mutation must still fit the code: one that does not is a list to mend.
+# Every mutation must still fit the code and name a rule of the README's
+# table, which must name it back: one that does not is a list to mend.
 python3 "$here/mutate.py" check "$repo" "${muts[@]}" || { echo "mend the mutations above first" >&2; exit 1; }
+python3 "$here/mutate.py" rules "$repo/README.md" "$here"/*.mut ||
+  { echo "mend the README's table of rules or the mutations' rules first" >&2; exit 1; }
 if [ $check_only -eq 1 ]; then
   echo "${#muts[@]} mutations apply to $repo"
   exit 0
@@ -200,6 +205,7 @@ report=$scratch/report.txt
     echo "$basefail" | sed 's/^/    /'
   fi
   caught=0 missed=0 broken=0
+  : >"$scratch/verdicts"
   for m in "${muts[@]}"; do
     name=$(basename "$m" .mut)
     r=$scratch/results/$name
@@ -212,16 +218,27 @@ report=$scratch/report.txt
     if [ "${status#ran}" = "$status" ]; then
       echo "$name: $status"
       broken=$((broken + 1))
+      printf '%s\tbroken\n' "$name" >>"$scratch/verdicts"
     elif [ "$n" -eq 0 ]; then
-      echo "$name: NOT CAUGHT  ($(python3 "$here/mutate.py" title "$m"))"
+      why=$(sed -n 's/^# unobservable: //p' "$m")
+      if [ -n "$why" ]; then
+        echo "$name: not caught, not observable under Wine: $why"
+      else
+        echo "$name: NOT CAUGHT  ($(python3 "$here/mutate.py" title "$m"))"
+      fi
       missed=$((missed + 1))
+      printf '%s\tmissed\n' "$name" >>"$scratch/verdicts"
     else
       echo "$name: caught by $n: $(printf '%s\n' "$tests" | head -6 | paste -sd ' ')$([ "$n" -gt 6 ] && echo " ...")"
       caught=$((caught + 1))
+      printf '%s\tcaught\n' "$name" >>"$scratch/verdicts"
     fi
     [ -n "$crashed" ] && echo "    (passed, then Wine crashed on exit, no catch: $(printf '%s\n' "$crashed" | paste -sd ' '))"
   done
   echo "${#muts[@]} mutations: $caught caught, $missed not caught, $broken did not apply or build"
+  echo
+  echo "Per rule of the README's table (rules whose mutations did not run: not run)"
+  python3 "$here/mutate.py" by-rule "$repo/README.md" "$scratch/verdicts" "$here"/*.mut
 } >"$report"
 cat "$report"
 echo "logs: $scratch/logs"
