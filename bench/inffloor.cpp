@@ -30,7 +30,8 @@ int main(int argc, char **argv)
     std::string product = Field(&ctx, 1).substr(1);
     int opened = 0;
     INFCONTEXT group;
-    for (BOOL g = SetupFindFirstLineA(inf, "Groups", "Group", &group); g; g = SetupFindNextMatchLineA(&group, "Group", &group)) {
+    for (BOOL g = SetupFindFirstLineA(inf, "Groups", "Group", &group); g;
+         g = SetupFindNextMatchLineA(&group, "Group", &group)) {
         INFCONTEXT comp;
         std::string groupSection = Field(&group, 1);
         for (BOOL c = SetupFindFirstLineA(inf, groupSection.c_str(), "Component", &comp); c;

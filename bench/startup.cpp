@@ -85,8 +85,10 @@ int main(int argc, char **argv)
     if (!f)
         return 4;
     fprintf(f, "shown=%s\nms=%.1f\npeak_working_set=%lu\npeak_pagefile=%lu\nmemory_read=%d\n",
-            seen.dialog ? "dialog" : seen.box ? "box" : "nothing", shown, (unsigned long)pmc.PeakWorkingSetSize,
-            (unsigned long)pmc.PeakPagefileUsage, fMemory ? 1 : 0);
+            seen.dialog ? "dialog"
+            : seen.box  ? "box"
+                        : "nothing",
+            shown, (unsigned long)pmc.PeakWorkingSetSize, (unsigned long)pmc.PeakPagefileUsage, fMemory ? 1 : 0);
     fclose(f);
     return seen.dialog || seen.box ? 0 : 1;
 }

@@ -23,10 +23,10 @@
 
 #include <string>
 
-#define EXIT_RUNS      0
+#define EXIT_RUNS         0
 #define EXIT_NOT_LOADABLE 1
-#define EXIT_USAGE     2
-#define EXIT_STOPS     3
+#define EXIT_USAGE        2
+#define EXIT_STOPS        3
 
 static const char s_szUsage[] =
     "usage: zlvcheck PATH-TO-zlsetup.inf\n"
@@ -40,8 +40,8 @@ static const char s_szUsage[] =
 // line and paragraph separators, and the marks that reorder text.
 static BOOL IsControl(WCHAR ch)
 {
-    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || ch == 0x2028 || ch == 0x2029 || ch == 0x200E ||
-           ch == 0x200F || (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069);
+    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || ch == 0x2028 || ch == 0x2029 || ch == 0x200E || ch == 0x200F ||
+           (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069);
 }
 
 // The value as printed: every control character written as \xHH (or \uHHHH
@@ -277,16 +277,14 @@ static void ReportDeletion(void *pContext, const char *pszDirectory, const char 
 
 // What OK would do, by the removal's own stages told to report instead of
 // act: the same walk, the same opens and checks, nothing deleted.
-static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *pszProductKey,
-                  const char *pszInstallDir)
+static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *pszProductKey, const char *pszInstallDir)
 {
     PATH_CHECKS checks;
     size_t installed = 0;
 
     // Through rdsetup.dll, as the uninstaller loads it.
     if (InfOpen(pszInfPath) == INF_OPEN_FAILED) {
-        printf("\n%s: not loadable through rdsetup.dll now (changed since it was read?)\n",
-               Shown(pszInfPath).c_str());
+        printf("\n%s: not loadable through rdsetup.dll now (changed since it was read?)\n", Shown(pszInfPath).c_str());
         return EXIT_NOT_LOADABLE;
     }
 
@@ -405,8 +403,7 @@ static int Check(const WCHAR *pszArg)
                "HKEY_LOCAL_MACHINE\\%s, which OK deletes all the same\n",
                Shown(szProductKey).c_str(), PRODUCT_REGISTRY_KEY);
     if (IsAnotherProduct(szProductKey))
-        return Stop("the product key is another product's while this product's tree exists",
-                    BOX_INSTALLATION);
+        return Stop("the product key is another product's while this product's tree exists", BOX_INSTALLATION);
 
     char szInstallDir[CB_INSTALL_DIR];
     INSTALL_LOOKUP lookup = LookUpInstallation(szProductKey, szInstallDir);

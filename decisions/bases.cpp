@@ -7,7 +7,7 @@
 
 // What a check opens shares everything: others may go on reading, writing
 // and renaming; the handle keeps naming what it opened.
-#define SHARE_ALL (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+#define SHARE_ALL     (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
 #define FOLDER_ACCESS (FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE)
 
 static void SetBase(PATH_BASE *pBase, PATH_VERDICT verdict)
@@ -26,7 +26,7 @@ static void SetBase(PATH_BASE *pBase, PATH_VERDICT verdict)
     }
     // Wine reports a long path as a failure, not by the size it needs.
     DWORD n = wcslen(pBase->szWide) < MAX_PATH ? GetFullPathNameW(pBase->szWide, MAX_PATH, pBase->szCanonical, NULL)
-                                              : MAX_PATH;
+                                               : MAX_PATH;
     if (n >= MAX_PATH)
         pBase->verdict = PATH_TOO_LONG;
     // No full form: nothing shows a path below it to stay inside.
@@ -49,16 +49,15 @@ static PATH_VERDICT ReadSystemFolder(BOOL fSystem, char pszOut[CB_FILE_PATH])
 void BeginPathChecks(PATH_CHECKS *pChecks, const char *pszInstallDir)
 {
     PATH_BASE *rgBase = pChecks->rgBase;
-    SetBase(&rgBase[BASE_INSTALL], JoinStrings(rgBase[BASE_INSTALL].szText, CB_FILE_PATH, pszInstallDir, NULL)
-                                       ? PATH_OK
-                                       : PATH_TOO_LONG);
+    SetBase(&rgBase[BASE_INSTALL],
+            JoinStrings(rgBase[BASE_INSTALL].szText, CB_FILE_PATH, pszInstallDir, NULL) ? PATH_OK : PATH_TOO_LONG);
     SetBase(&rgBase[BASE_WINDOWS], ReadSystemFolder(FALSE, rgBase[BASE_WINDOWS].szText));
     SetBase(&rgBase[BASE_SYSTEM], ReadSystemFolder(TRUE, rgBase[BASE_SYSTEM].szText));
-    SetBase(&rgBase[BASE_NATIVE], rgBase[BASE_WINDOWS].verdict != PATH_OK ? rgBase[BASE_WINDOWS].verdict
-                                  : JoinStrings(rgBase[BASE_NATIVE].szText, CB_FILE_PATH, rgBase[BASE_WINDOWS].szText,
-                                                "\\Sysnative", NULL)
-                                      ? PATH_OK
-                                      : PATH_TOO_LONG);
+    SetBase(&rgBase[BASE_NATIVE],
+            rgBase[BASE_WINDOWS].verdict != PATH_OK ? rgBase[BASE_WINDOWS].verdict
+            : JoinStrings(rgBase[BASE_NATIVE].szText, CB_FILE_PATH, rgBase[BASE_WINDOWS].szText, "\\Sysnative", NULL)
+                ? PATH_OK
+                : PATH_TOO_LONG);
     pChecks->installAccess = 0;
     pChecks->iWayBase = -1;
     pChecks->cWay = 0;
@@ -95,8 +94,8 @@ HANDLE OpenBase(PATH_CHECKS *pChecks, BASE_KIND kind)
     HANDLE h = CreateFileW(pBase->szCanonical, FOLDER_ACCESS | extra, SHARE_ALL, NULL, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (h == INVALID_HANDLE_VALUE && extra)
-        h = CreateFileW(pBase->szCanonical, FOLDER_ACCESS, SHARE_ALL, NULL, OPEN_EXISTING,
-                        FILE_FLAG_BACKUP_SEMANTICS, NULL);
+        h = CreateFileW(pBase->szCanonical, FOLDER_ACCESS, SHARE_ALL, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                        NULL);
     if (h == INVALID_HANDLE_VALUE)
         return NULL;
     FILE_ATTRIBUTE_TAG_INFO tag;

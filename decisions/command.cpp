@@ -11,7 +11,7 @@ static BOOL BreaksQuoting(const WCHAR *pszPath)
 }
 
 PATH_VERDICT FormUnregisterCommand(const char *pszStartDir, const char *pszFullPath, const char *pszOptions,
-                                    char pszToolPath[CB_TOOL_PATH], char pszCommandLine[CB_COMMAND_LINE])
+                                   char pszToolPath[CB_TOOL_PATH], char pszCommandLine[CB_COMMAND_LINE])
 {
     WCHAR szStartDir[CB_TOOL_PATH];
     WCHAR szTool[CB_TOOL_PATH];

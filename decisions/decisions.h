@@ -35,21 +35,21 @@
  *
  * What the stages do with an entry, and why one is passed over. */
 typedef enum {
-    PATH_OK = 0,        /* the entry is acted on */
-    PATH_EXCLUDED,       /* the control that keeps its registration */
-    PATH_PROTECTED,      /* a shared system library in the system directory */
-    PATH_TOO_LONG,       /* a path or command line does not fit its buffer */
-    PATH_OUTSIDE,        /* climbs out of its directory: "..", a colon, a device */
-    PATH_LINK,  /* a junction or link on the way, or the entry's own file one */
-    PATH_NO_SYSTEM_DIR,  /* the Windows or the system directory cannot be read */
-    PATH_BREAKS_QUOTING,          /* a double quote would break out of the command line's quoting */
-    PATH_VOLUME_ROOT,    /* sweep: the directory is the root of a volume */
-    PATH_SYSTEM_FOLDER,  /* sweep: the Windows or system directory, or a folder holding one */
-    PATH_UNSPELLABLE,    /* no exact spelling: "?" or "*" (a character the code page lacks, or a
+    PATH_OK = 0,             /* the entry is acted on */
+    PATH_EXCLUDED,           /* the control that keeps its registration */
+    PATH_PROTECTED,          /* a shared system library in the system directory */
+    PATH_TOO_LONG,           /* a path or command line does not fit its buffer */
+    PATH_OUTSIDE,            /* climbs out of its directory: "..", a colon, a device */
+    PATH_LINK,               /* a junction or link on the way, or the entry's own file one */
+    PATH_NO_SYSTEM_DIR,      /* the Windows or the system directory cannot be read */
+    PATH_BREAKS_QUOTING,     /* a double quote would break out of the command line's quoting */
+    PATH_VOLUME_ROOT,        /* sweep: the directory is the root of a volume */
+    PATH_SYSTEM_FOLDER,      /* sweep: the Windows or system directory, or a folder holding one */
+    PATH_UNSPELLABLE,        /* no exact spelling: "?" or "*" (a character the code page lacks, or a
                              wildcard), or bytes that are no whole characters of the code page */
-    PATH_SHARED_FOLDER,  /* sweep: at or below the Windows directory, or a shell folder or one holding one */
-    PATH_TOOL_PATH_TOO_LONG,  /* the registration tool's path does not fit its buffer */
-    PATH_VERDICT_COUNT   /* not a verdict: how many there are */
+    PATH_SHARED_FOLDER,      /* sweep: at or below the Windows directory, or a shell folder or one holding one */
+    PATH_TOOL_PATH_TOO_LONG, /* the registration tool's path does not fit its buffer */
+    PATH_VERDICT_COUNT       /* not a verdict: how many there are */
 } PATH_VERDICT;
 
 /* A short English phrase for a verdict, for reports. */
@@ -82,12 +82,12 @@ BOOL IsPlainFolderName(const WCHAR *pszName);
 #define CCH_FINAL_PATH 520
 
 typedef enum {
-    OPENED = 0,       /* the object is open and is the name itself */
-    OPEN_ABSENT,      /* no such object, or a folder on its way is missing or a file */
-    OPEN_REFUSED,     /* it exists but cannot be opened as asked: held by another
+    OPENED = 0,      /* the object is open and is the name itself */
+    OPEN_ABSENT,     /* no such object, or a folder on its way is missing or a file */
+    OPEN_REFUSED,    /* it exists but cannot be opened as asked: held by another
                          process, access refused, a folder where a file is expected */
-    OPEN_NOT_ITSELF,  /* opened, but it is a link, or lies outside where it must */
-    OPEN_TOO_LONG     /* its final path does not fit CCH_FINAL_PATH */
+    OPEN_NOT_ITSELF, /* opened, but it is a link, or lies outside where it must */
+    OPEN_TOO_LONG    /* its final path does not fit CCH_FINAL_PATH */
 } OPEN_RESULT;
 
 /* Opens cchName characters of pszName, one component, relative to the folder
@@ -122,14 +122,14 @@ typedef enum { BASE_INSTALL = 0, BASE_WINDOWS, BASE_SYSTEM, BASE_NATIVE, BASE_CO
 #define MAX_WAY_DEPTH 130 /* a path of 259 characters has fewer folders below its base */
 
 typedef struct {
-    char szText[CB_FILE_PATH];    /* as paths below it begin: the installation directory, ... */
+    char szText[CB_FILE_PATH];   /* as paths below it begin: the installation directory, ... */
     PATH_VERDICT verdict;        /* PATH_OK, or why nothing below it is acted on */
-    WCHAR szWide[CB_FILE_PATH];   /* szText in UTF-16 */
-    WCHAR szCanonical[MAX_PATH];  /* its full form */
+    WCHAR szWide[CB_FILE_PATH];  /* szText in UTF-16 */
+    WCHAR szCanonical[MAX_PATH]; /* its full form */
     BOOL fOpenTried;
-    HANDLE hFolder;               /* NULL: it cannot be opened, everything below it is absent */
+    HANDLE hFolder; /* NULL: it cannot be opened, everything below it is absent */
     WCHAR szFinal[CCH_FINAL_PATH];
-    int fSystem;                  /* it is a system folder (IsSystemFolderFinal); -1 not known yet */
+    int fSystem; /* it is a system folder (IsSystemFolderFinal); -1 not known yet */
 } PATH_BASE;
 
 typedef struct {
@@ -140,11 +140,11 @@ typedef struct {
 
 typedef struct {
     PATH_BASE rgBase[BASE_COUNT];
-    ACCESS_MASK installAccess;      /* more access to the installation directory: DELETE for the sweep */
-    int iWayBase;                   /* the base of the way held, -1 none */
+    ACCESS_MASK installAccess; /* more access to the installation directory: DELETE for the sweep */
+    int iWayBase;              /* the base of the way held, -1 none */
     int cWay;
     WAY_LEVEL rgWay[MAX_WAY_DEPTH];
-    WCHAR szWayRest[MAX_PATH];      /* the folders of the way held, as the entries named them */
+    WCHAR szWayRest[MAX_PATH]; /* the folders of the way held, as the entries named them */
 } PATH_CHECKS;
 
 /* pszInstallDir: the base of the entries that are neither WINDIR nor
@@ -163,16 +163,16 @@ void DropWay(PATH_CHECKS *pChecks, int iFrom);
  * one is a link or leads out of the base, PATH_TOO_LONG when one's final
  * path does not fit. */
 PATH_VERDICT OpenWay(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszRest, HANDLE *phFolder, BOOL *pfSystem,
-                      const WCHAR **ppszLeaf, DWORD *pdwError);
+                     const WCHAR **ppszLeaf, DWORD *pdwError);
 /* pszFinal is the system directory or the native one. */
 BOOL IsSystemFolderFinal(PATH_CHECKS *pChecks, const WCHAR *pszFinal);
 
 /* entries.cpp */
 typedef struct {
-    char szPath[CB_FILE_PATH];  /* the path as formed: what the trace and the tool name */
-    OPEN_RESULT open;           /* for PATH_OK: whether hObject holds its object */
-    DWORD dwError;              /* why it was not opened, as a Windows error */
-    HANDLE hObject;             /* for OPENED; the caller closes it with CloseTarget */
+    char szPath[CB_FILE_PATH]; /* the path as formed: what the trace and the tool name */
+    OPEN_RESULT open;          /* for PATH_OK: whether hObject holds its object */
+    DWORD dwError;             /* why it was not opened, as a Windows error */
+    HANDLE hObject;            /* for OPENED; the caller closes it with CloseTarget */
 } ENTRY_TARGET;
 
 /* What the file stage does with a file entry: szPath by the destination table
@@ -181,13 +181,13 @@ typedef struct {
  * goes when CloseTarget closes it; otherwise (a dry run) it is only opened
  * with the access a deletion takes. */
 PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName, BOOL fDelete,
-                             ENTRY_TARGET *pTarget);
+                            ENTRY_TARGET *pTarget);
 /* The file a control (fControl) or library entry unregisters: the
  * installation directory, a backslash, the entry path; checked, and for
  * PATH_OK held open while the tool runs, so it cannot be renamed or
  * replaced in the meantime. */
 PATH_VERDICT CheckRegistrationEntry(PATH_CHECKS *pChecks, const char *pszEntryPath, BOOL fControl,
-                                     ENTRY_TARGET *pTarget);
+                                    ENTRY_TARGET *pTarget);
 /* The trace file, the installation directory followed by "\zlvtrace.trc",
  * as CheckFileEntry treats a file entry. */
 PATH_VERDICT CheckTraceFile(PATH_CHECKS *pChecks, BOOL fDelete, ENTRY_TARGET *pTarget);
@@ -196,9 +196,9 @@ void CloseTarget(ENTRY_TARGET *pTarget);
 /* The same decisions on their own, each in checks of its own, closing what
  * they opened: nothing is deleted. */
 PATH_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDirectory, const char *pszFileName,
-                                  char pszPath[CB_FILE_PATH]);
+                                 char pszPath[CB_FILE_PATH]);
 PATH_VERDICT FormRegistrationPath(const char *pszInstallDir, const char *pszEntryPath, BOOL fControl,
-                                   char pszPath[CB_FILE_PATH]);
+                                  char pszPath[CB_FILE_PATH]);
 /* pszPath must be pszBase followed by the rest, as CheckFileEntry forms paths
  * below a base. */
 PATH_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath);
@@ -207,7 +207,7 @@ PATH_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath);
 /* The registration tool in the start directory and its command line:
  * "<tool path>" <options> "<full path>". */
 PATH_VERDICT FormUnregisterCommand(const char *pszStartDir, const char *pszFullPath, const char *pszOptions,
-                                    char pszToolPath[CB_TOOL_PATH], char pszCommandLine[CB_COMMAND_LINE]);
+                                   char pszToolPath[CB_TOOL_PATH], char pszCommandLine[CB_COMMAND_LINE]);
 
 /* sweeproot.cpp */
 /* Whether the subdirectory removal and the final removal of the
@@ -237,14 +237,14 @@ PATH_VERDICT OpenSweepRoot(PATH_CHECKS *pChecks, const char *pszInstallDir, HAND
  * registry paths below HKEY_LOCAL_MACHINE. */
 typedef enum {
     INSTALL_FOUND = 0,
-    INSTALL_KEY_TOO_LONG,    /* the installation key's path does not fit */
-    INSTALL_NO_KEY,          /* the installation key cannot be opened */
-    INSTALL_NO_VALUE,        /* no "ZLV Path" */
-    INSTALL_VALUE_TOO_LONG,  /* "ZLV Path" does not fit 255 bytes */
-    INSTALL_NOT_STRING,      /* "ZLV Path" is not REG_SZ or REG_EXPAND_SZ */
-    INSTALL_NOT_USABLE,      /* unterminated, empty, relative, or a device path */
-    INSTALL_NOT_WHOLE,       /* bytes that are no whole characters of the code page */
-    INSTALL_NOT_EXACT        /* the code page spells it as another folder */
+    INSTALL_KEY_TOO_LONG,   /* the installation key's path does not fit */
+    INSTALL_NO_KEY,         /* the installation key cannot be opened */
+    INSTALL_NO_VALUE,       /* no "ZLV Path" */
+    INSTALL_VALUE_TOO_LONG, /* "ZLV Path" does not fit 255 bytes */
+    INSTALL_NOT_STRING,     /* "ZLV Path" is not REG_SZ or REG_EXPAND_SZ */
+    INSTALL_NOT_USABLE,     /* unterminated, empty, relative, or a device path */
+    INSTALL_NOT_WHOLE,      /* bytes that are no whole characters of the code page */
+    INSTALL_NOT_EXACT       /* the code page spells it as another folder */
 } INSTALL_LOOKUP;
 /* Reads "ZLV Path" of the product's installation key into pszDir; pszDir is
  * empty unless INSTALL_FOUND. */
@@ -289,13 +289,12 @@ typedef void (*PFN_UNREGISTRATION)(void *pContext, const char *pszEntry, BOOL fC
 /* One file entry of an installed component, and last the trace file
  * (pszDirectory NULL), decided. With fDelete the file opened for it goes
  * when the walk closes it, after the callback. */
-typedef void (*PFN_DELETION)(void *pContext, const char *pszDirectory, const char *pszFileName,
-                             PATH_VERDICT verdict, const ENTRY_TARGET *pTarget);
+typedef void (*PFN_DELETION)(void *pContext, const char *pszDirectory, const char *pszFileName, PATH_VERDICT verdict,
+                             const ENTRY_TARGET *pTarget);
 /* Every control, then every library entry of each installed component, in
  * the library's order; the tool in pszStartDir, the files below
  * pszInstallDir. */
-void DecideUnregistrations(const char *pszStartDir, const char *pszInstallDir, PFN_UNREGISTRATION pfn,
-                           void *pContext);
+void DecideUnregistrations(const char *pszStartDir, const char *pszInstallDir, PFN_UNREGISTRATION pfn, void *pContext);
 /* Every file entry of each installed component, then the trace file. */
 void DecideFileDeletions(const char *pszInstallDir, BOOL fDelete, PFN_DELETION pfn, void *pContext);
 

@@ -59,8 +59,8 @@ static void OpenLeaf(HANDLE hFolder, const WCHAR *pszLeaf, LEAF_MODE mode, const
             return;
         }
         // Checked before it is marked: the mark could not be taken back.
-        pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, DELETE, SHARE_ALL, ulOptions, pszWithin,
-                                  &pTarget->hObject, NULL, &pTarget->dwError);
+        pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, DELETE, SHARE_ALL, ulOptions, pszWithin, &pTarget->hObject,
+                                  NULL, &pTarget->dwError);
         if (pTarget->open == OPENED && !DeleteOnClose(pTarget->hObject)) {
             pTarget->dwError = GetLastError();
             CloseTarget(pTarget);
@@ -93,7 +93,7 @@ static void OpenLeaf(HANDLE hFolder, const WCHAR *pszLeaf, LEAF_MODE mode, const
 // The checks of a path below a base, in UTF-16: pszWidePath is the whole
 // path, formed of whole characters, and begins with the base's text.
 static PATH_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszWidePath, LEAF_MODE mode,
-                                    ENTRY_TARGET *pTarget)
+                                   ENTRY_TARGET *pTarget)
 {
     const PATH_BASE *pBase = &pChecks->rgBase[kind];
     WCHAR szCanonical[MAX_PATH];
@@ -167,7 +167,7 @@ static BOOL WholePieces(const char *pszA, const char *pszB)
 }
 
 static PATH_VERDICT CheckFormed(PATH_CHECKS *pChecks, BASE_KIND kind, const char *pszPiece1, const char *pszPiece2,
-                                 LEAF_MODE mode, ENTRY_TARGET *pTarget)
+                                LEAF_MODE mode, ENTRY_TARGET *pTarget)
 {
     WCHAR szWide[CB_FILE_PATH];
     if (!WholePieces(pszPiece1, pszPiece2) || !WideFromAnsi(pTarget->szPath, szWide, CB_FILE_PATH))
@@ -176,7 +176,7 @@ static PATH_VERDICT CheckFormed(PATH_CHECKS *pChecks, BASE_KIND kind, const char
 }
 
 PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName, BOOL fDelete,
-                             ENTRY_TARGET *pTarget)
+                            ENTRY_TARGET *pTarget)
 {
     const PATH_BASE *rgBase = pChecks->rgBase;
     LEAF_MODE mode = fDelete ? LEAF_DELETE : LEAF_DRY_DELETE;
@@ -207,7 +207,7 @@ PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, cons
 }
 
 PATH_VERDICT CheckRegistrationEntry(PATH_CHECKS *pChecks, const char *pszEntryPath, BOOL fControl,
-                                     ENTRY_TARGET *pTarget)
+                                    ENTRY_TARGET *pTarget)
 {
     const PATH_BASE *pBase = &pChecks->rgBase[BASE_INSTALL];
     ClearTarget(pTarget);
@@ -223,7 +223,7 @@ PATH_VERDICT CheckRegistrationEntry(PATH_CHECKS *pChecks, const char *pszEntryPa
 }
 
 PATH_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDirectory, const char *pszFileName,
-                                  char pszPath[CB_FILE_PATH])
+                                 char pszPath[CB_FILE_PATH])
 {
     PATH_CHECKS checks;
     ENTRY_TARGET target;
@@ -236,7 +236,7 @@ PATH_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDirec
 }
 
 PATH_VERDICT FormRegistrationPath(const char *pszInstallDir, const char *pszEntryPath, BOOL fControl,
-                                   char pszPath[CB_FILE_PATH])
+                                  char pszPath[CB_FILE_PATH])
 {
     PATH_CHECKS checks;
     ENTRY_TARGET target;

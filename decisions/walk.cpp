@@ -50,8 +50,8 @@ static void DecideUnregistration(UNREGISTRATION_WALK *pWalk, const char *pszEntr
     PATH_VERDICT verdict = CheckRegistrationEntry(&pWalk->checks, pszEntry, fControl, &target);
     BOOL fPathChecked = verdict == PATH_OK;
     if (fPathChecked)
-        verdict = FormUnregisterCommand(pWalk->pszStartDir, target.szPath, UNREGISTER_OPTIONS, szToolPath,
-                                        szCommandLine);
+        verdict =
+            FormUnregisterCommand(pWalk->pszStartDir, target.szPath, UNREGISTER_OPTIONS, szToolPath, szCommandLine);
     pWalk->pfn(pWalk->pContext, pszEntry, fControl, verdict, &target, fPathChecked ? szCommandLine : NULL);
     CloseTarget(&target);
 }
@@ -72,8 +72,7 @@ static void DecideUnregistrationsOf(void *pContext)
     }
 }
 
-void DecideUnregistrations(const char *pszStartDir, const char *pszInstallDir, PFN_UNREGISTRATION pfn,
-                           void *pContext)
+void DecideUnregistrations(const char *pszStartDir, const char *pszInstallDir, PFN_UNREGISTRATION pfn, void *pContext)
 {
     UNREGISTRATION_WALK walk;
     walk.pszStartDir = pszStartDir;

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#define SHARE_ALL (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+#define SHARE_ALL     (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
 #define FOLDER_ACCESS (FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE)
 
 // Way level i is named pszName: the entries that took it so far named it so.
@@ -24,7 +24,7 @@ static BOOL IsBaseSystemFolder(PATH_CHECKS *pChecks, BASE_KIND kind)
 }
 
 PATH_VERDICT OpenWay(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszRest, HANDLE *phFolder, BOOL *pfSystem,
-                      const WCHAR **ppszLeaf, DWORD *pdwError)
+                     const WCHAR **ppszLeaf, DWORD *pdwError)
 {
     *phFolder = NULL;
     *pfSystem = FALSE;
@@ -86,4 +86,3 @@ PATH_VERDICT OpenWay(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszRest,
     *pdwError = ERROR_SUCCESS;
     return PATH_OK;
 }
-

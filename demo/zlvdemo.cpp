@@ -22,10 +22,10 @@ namespace {
 
 const char kStartDir[] = "C:\\ZelvaneSetup";
 const char kInstallDir[] = "C:\\Program Files\\Korvath\\Zelvane";
-const char kSkippedKey[] = "\\Components\\Report"; // the one component left uninstalled
-const char kUserFile[] = "\\ZLVRMWRK\\userprefs.ini";   // a file no entry names
+const char kSkippedKey[] = "\\Components\\Report";    // the one component left uninstalled
+const char kUserFile[] = "\\ZLVRMWRK\\userprefs.ini"; // a file no entry names
 const char kMakerKey[] = "Software\\Korvath";
-const char kClsidPrefix[] = "{5A1E0C7A-";               // the sample control's ids
+const char kClsidPrefix[] = "{5A1E0C7A-"; // the sample control's ids
 
 std::string BinDir()
 {

@@ -192,8 +192,8 @@ std::string Act(HWND dlg, Action action)
 struct PipeReader {
     HANDLE pipe;
     int holdAfterLines;
-    HANDLE holding; // set: the reader has stopped where it was asked to
-    HANDLE resume;  // set: it may read on
+    HANDLE holding;   // set: the reader has stopped where it was asked to
+    HANDLE resume;    // set: it may read on
     std::string text; // read once the reader has ended
 };
 

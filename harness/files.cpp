@@ -114,8 +114,8 @@ bool MakeFoldersW(const std::wstring &path)
         std::wstring part = w.substr(0, i);
         DWORD a = GetFileAttributesW(part.c_str());
         // Another process may make the same folder meanwhile.
-        if ((a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) && !CreateDirectoryW(part.c_str(), NULL) &&
-            GetLastError() != ERROR_ALREADY_EXISTS)
+        if ((a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) &&
+            !CreateDirectoryW(part.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
             return false;
     }
     return true;

@@ -80,20 +80,20 @@ bool FinishProcess(Process &p, DWORD timeoutMs, DWORD *exitCode = nullptr);
 
 // What to do once the uninstall dialog is visible.
 enum Action {
-    kPressOk,      // click OK
-    kPressCancel,  // click Cancel
-    kPressEsc,     // the Esc key
-    kSystemClose,  // the Close command of the system menu (also the caption's close button)
-    kEnterOnList,  // Tab to the list box, then Enter
-    kLeaveOpen,    // read the dialog, then end the process from outside
+    kPressOk,     // click OK
+    kPressCancel, // click Cancel
+    kPressEsc,    // the Esc key
+    kSystemClose, // the Close command of the system menu (also the caption's close button)
+    kEnterOnList, // Tab to the list box, then Enter
+    kLeaveOpen,   // read the dialog, then end the process from outside
 };
 
 struct DialogView {
     bool seen;
     std::string caption;
-    std::string installDir;          // text of the installation-directory field
+    std::string installDir; // text of the installation-directory field
     bool installDirEnabled;
-    std::vector<std::string> items;  // list entries in displayed order
+    std::vector<std::string> items; // list entries in displayed order
     bool ownedByMainWindow;
 };
 
@@ -108,17 +108,17 @@ struct BoxView {
 
 struct Outcome {
     bool started;
-    bool ended;                  // ended by itself, before the time-out
-    DWORD exitCode;              // -1 reads as 0xFFFFFFFF
-    std::string out;             // standard output, as written
+    bool ended;      // ended by itself, before the time-out
+    DWORD exitCode;  // -1 reads as 0xFFFFFFFF
+    std::string out; // standard output, as written
     bool mainWindowSeen;
     std::string mainTitle;
     DialogView dialog;
-    BoxView box;                 // a message box, answered with its OK button
-    std::string problem;         // what went wrong in driving, if anything
-    double dialogShownMs;        // from the start to the dialog seen visible
-    double actionToExitMs;       // from the button or key to the process's end
-    bool held;                   // held in a write as RunExtras asked, whileHeld run
+    BoxView box;           // a message box, answered with its OK button
+    std::string problem;   // what went wrong in driving, if anything
+    double dialogShownMs;  // from the start to the dialog seen visible
+    double actionToExitMs; // from the button or key to the process's end
+    bool held;             // held in a write as RunExtras asked, whileHeld run
 };
 
 // What else a run may need.
@@ -160,20 +160,20 @@ struct LayoutOptions {
 
 // A file entry of the setup information, as the layout found it.
 struct FileEntry {
-    std::string component;  // its name
-    bool installed;         // its component's key was created
-    std::string directory;  // destination keyword as written
+    std::string component; // its name
+    bool installed;        // its component's key was created
+    std::string directory; // destination keyword as written
     std::string name;
-    std::string path;       // where the layout put it ("" for a protected library)
-    bool created;           // the layout created the file (not a file of the system's)
-    bool protectedLibrary;  // a shared system library the layout never touches
+    std::string path;      // where the layout put it ("" for a protected library)
+    bool created;          // the layout created the file (not a file of the system's)
+    bool protectedLibrary; // a shared system library the layout never touches
 };
 
 // A control or library entry (relative to the installation directory).
 struct RegistrationEntry {
     std::string component;
     bool installed;
-    bool library;           // a Library entry, else a Control entry
+    bool library; // a Library entry, else a Control entry
     std::string relPath;
     std::string path;
 };
@@ -181,11 +181,11 @@ struct RegistrationEntry {
 struct Installation {
     bool ok;
     std::string problem;
-    std::string productKey;              // registry path below HKEY_LOCAL_MACHINE
-    std::vector<std::string> files;      // every file created, in walk order
-    std::vector<std::string> keys;       // every key created, product key first
-    std::vector<std::string> components; // "name - description" of installed components
-    std::vector<FileEntry> fileEntries;  // every file entry, in walk order
+    std::string productKey;                       // registry path below HKEY_LOCAL_MACHINE
+    std::vector<std::string> files;               // every file created, in walk order
+    std::vector<std::string> keys;                // every key created, product key first
+    std::vector<std::string> components;          // "name - description" of installed components
+    std::vector<FileEntry> fileEntries;           // every file entry, in walk order
     std::vector<RegistrationEntry> registrations; // every control and library entry
 };
 

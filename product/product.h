@@ -13,43 +13,43 @@
 
 /* The product's registry tree below HKEY_LOCAL_MACHINE; its key
  * Installation holds "ZLV Path", the installation directory. */
-#define PRODUCT_REGISTRY_KEY     "Software\\Korvath\\Zelvane 1.0"
-#define PRODUCT_REGISTRY_KEYW    L"Software\\Korvath\\Zelvane 1.0"
-#define INSTALLATION_KEY_NAME    "Installation"
-#define INSTALLATION_KEY_NAMEW   L"Installation"
-#define INSTALL_DIR_VALUE        "ZLV Path"
-#define INSTALL_DIR_VALUEW       L"ZLV Path"
+#define PRODUCT_REGISTRY_KEY   "Software\\Korvath\\Zelvane 1.0"
+#define PRODUCT_REGISTRY_KEYW  L"Software\\Korvath\\Zelvane 1.0"
+#define INSTALLATION_KEY_NAME  "Installation"
+#define INSTALLATION_KEY_NAMEW L"Installation"
+#define INSTALL_DIR_VALUE      "ZLV Path"
+#define INSTALL_DIR_VALUEW     L"ZLV Path"
 
 /* In the start directory: the setup information and the registration tool,
  * each appended to the directory as it stands. */
-#define SETUP_INFO_FILE          "\\zlsetup.inf"
-#define SETUP_INFO_FILE_NAMEW    L"zlsetup.inf"
-#define REGISTRATION_TOOL_FILE   "\\regsvr32.exe"
+#define SETUP_INFO_FILE        "\\zlsetup.inf"
+#define SETUP_INFO_FILE_NAMEW  L"zlsetup.inf"
+#define REGISTRATION_TOOL_FILE "\\regsvr32.exe"
 /* Unregister, silently: one blank at each seam. */
-#define UNREGISTER_OPTIONS       " /u /s "
+#define UNREGISTER_OPTIONS " /u /s "
 /* The one control that keeps its registration, compared byte for byte. */
-#define EXCLUDED_CONTROL         "ZLVRMWRK\\bin\\VSVIEW32.ocx"
+#define EXCLUDED_CONTROL "ZLVRMWRK\\bin\\VSVIEW32.ocx"
 /* In the installation directory, deleted untraced. */
-#define TRACE_FILE_NAME          "\\zlvtrace.trc"
+#define TRACE_FILE_NAME "\\zlvtrace.trc"
 /* Shared libraries other programs load from the system directory: never
  * deleted from there. */
-#define PROTECTED_LIBRARIESW     L"odbcjt32.dll", L"msvcrt.dll", L"mfc40.dll"
+#define PROTECTED_LIBRARIESW L"odbcjt32.dll", L"msvcrt.dll", L"mfc40.dll"
 
 /* The mark the dialog stores on each installed component; the removal reads it back. */
-#define INSTALLED_MARK           99
+#define INSTALLED_MARK 99
 
 /* The windows, as shipped. */
-#define MAIN_WINDOW_CLASS        "Main"
-#define MAIN_WINDOW_TITLE        "ZlV-Uninstall"
-#define MAIN_WINDOW_ICON         "spintesticon" /* the resources hold no such icon */
-#define MAIN_WINDOW_MENU         "Menu"         /* nor such a menu */
+#define MAIN_WINDOW_CLASS "Main"
+#define MAIN_WINDOW_TITLE "ZlV-Uninstall"
+#define MAIN_WINDOW_ICON  "spintesticon" /* the resources hold no such icon */
+#define MAIN_WINDOW_MENU  "Menu"         /* nor such a menu */
 
 /* The message boxes, as shipped. "\xB4" is the acute accent of code page
  * 1252, not an apostrophe. */
-#define BOX_CAPTION              "ERROR"
-#define BOX_SETUP_INFO           "Internal Error please contact the support"
-#define BOX_INSTALLATION         "Can\xB4t find installationinformation."
-#define BOX_REGISTER_CLASS       "WinMain(): RegisterClass() failed"
+#define BOX_CAPTION        "ERROR"
+#define BOX_SETUP_INFO     "Internal Error please contact the support"
+#define BOX_INSTALLATION   "Can\xB4t find installationinformation."
+#define BOX_REGISTER_CLASS "WinMain(): RegisterClass() failed"
 
 /* Buffer sizes, terminator included. */
 #define CB_START_DIR    256 /* the start directory */
@@ -70,6 +70,6 @@
 #define TOOL_END_WAIT_MS 5000
 /* While the removal runs, its window's messages wait no longer than this:
  * a window that answers nothing for five seconds is marked hung. */
-#define PUMP_EVERY_MS    50
+#define PUMP_EVERY_MS 50
 
 #endif

@@ -64,8 +64,8 @@ static BOOL DecodeText(const BYTE *pb, DWORD cb, std::wstring *pText)
     if (cb == skip)
         return FALSE;
     pText->resize(cb - skip);
-    int n = MultiByteToWideChar(codePage, 0, (const char *)pb + skip, (int)(cb - skip), &(*pText)[0],
-                                (int)pText->size());
+    int n =
+        MultiByteToWideChar(codePage, 0, (const char *)pb + skip, (int)(cb - skip), &(*pText)[0], (int)pText->size());
     pText->resize(n > 0 ? (size_t)n : 0);
     return FALSE;
 }
@@ -104,22 +104,22 @@ enum ScanState { S_LINE_START, S_SECTION, S_KEY, S_VALUE, S_BACKSLASH, S_QUOTES,
 
 struct Scanner {
     const WCHAR *t;
-    const WORD *types;  // CT_CTYPE1 of every UTF-16 unit
-    size_t end;         // the text's end, or its first Ctrl-Z
-    size_t start;       // start of the part of the field not yet taken
+    const WORD *types; // CT_CTYPE1 of every UTF-16 unit
+    size_t end;        // the text's end, or its first Ctrl-Z
+    size_t start;      // start of the part of the field not yet taken
     ScanState state;
     ScanState stack[4];
     int depth;
-    std::wstring token; // the field so far, quotes resolved, never cut
-    UINT nLine;         // the parser's line count, from 1
-    size_t lineStart;   // where the current line began
-    UINT nLineStart;    // its number
-    int iSection;       // -1 before the first section
-    InfRawLine *pLine;  // the line being read, NULL between lines
-    size_t cValues;     // values of that line so far
-    size_t cHeaders;    // section headers so far
+    std::wstring token;  // the field so far, quotes resolved, never cut
+    UINT nLine;          // the parser's line count, from 1
+    size_t lineStart;    // where the current line began
+    UINT nLineStart;     // its number
+    int iSection;        // -1 before the first section
+    InfRawLine *pLine;   // the line being read, NULL between lines
+    size_t cValues;      // values of that line so far
+    size_t cHeaders;     // section headers so far
     size_t cHeaderChars; // their names' characters
-    ULONGLONG cUses;    // %name% in fields outside [Strings]
+    ULONGLONG cUses;     // %name% in fields outside [Strings]
     ULONGLONG cUseChars; // their names' characters
     InfRawFile *pRaw;
     InfLoadError *pError;

@@ -176,8 +176,8 @@ static void NoteDirectoryId(const SectionReader *pReader, size_t iField, const c
 /* Reads field nField whole into pszValue in the code page's own spelling:
  * a value over either buffer is refused, never cut. pWide, when given, gets
  * the value as SetupAPI holds it. */
-static BOOL ReadValue(const SectionReader *pReader, INFCONTEXT *pContext, DWORD nField, char *pszValue,
-                      DWORD cbValue, const char *pszKey, BOOL fPath, std::wstring *pWide = NULL)
+static BOOL ReadValue(const SectionReader *pReader, INFCONTEXT *pContext, DWORD nField, char *pszValue, DWORD cbValue,
+                      const char *pszKey, BOOL fPath, std::wstring *pWide = NULL)
 {
     WCHAR szWide[CCH_INF_STRING];
     pszValue[0] = '\0';
@@ -431,8 +431,7 @@ static BOOL LoadGroup(LoadContext *pLoad, size_t iGroup, const std::wstring &sec
         pGroup->components.push_back(InfComponent{});
         InfComponent *pComponent = &pGroup->components.back();
         std::wstring name;
-        if (!ReadSectionName(&reader, &context, szAnsiKey, pComponent->szSection, sizeof pComponent->szSection,
-                             &name))
+        if (!ReadSectionName(&reader, &context, szAnsiKey, pComponent->szSection, sizeof pComponent->szSection, &name))
             return FALSE;
         auto read = pLoad->components.find(name);
         if (read != pLoad->components.end()) {
@@ -586,8 +585,8 @@ BOOL InfLoadModelW(const WCHAR *pszPath, InfModel *pModel, InfLoadError *pError,
         return FALSE;
     }
     // Held open against writers, so SetupAPI and the library read one text.
-    HANDLE hFile = CreateFileW(szFullPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                               NULL);
+    HANDLE hFile =
+        CreateFileW(szFullPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE) {
         DWORD dwError = GetLastError();
         BOOL fMissing = dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;

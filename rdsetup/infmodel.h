@@ -50,15 +50,16 @@
  * The file's size bounds the memory SetupAPI and the library take for its
  * text (measured: no file under the caps takes the program past 64 MB, nor
  * past twice the time of 5,000 components of four files each, to its dialog). */
-#define INF_MAX_FILE_BYTES     2000000 /* the file's size in bytes, */
+#define INF_MAX_FILE_BYTES       2000000                  /* the file's size in bytes, */
 #define INF_MAX_FILE_BYTES_UTF16 (2 * INF_MAX_FILE_BYTES) /* UTF-16's two bytes a character */
-#define INF_MAX_GROUPS         5000    /* Group lines */
-#define INF_MAX_COMPONENTS     5000
-#define INF_MAX_ENTRIES        50000   /* control, library and file entries together */
-#define INF_MAX_SECTIONS       (INF_MAX_COMPONENTS + 1000) /* section headers, as written */
-#define INF_MAX_SECTION_CHARS  120000  /* the names in those headers together */
-#define INF_MAX_STRING_LOOKUPS 2000000 /* %name% outside [Strings] times the lines of [Strings] */
-#define INF_MAX_LOOKUP_CHARS   50000000 /* the names' characters (between the percent
+#define INF_MAX_GROUPS           5000                     /* Group lines */
+#define INF_MAX_COMPONENTS       5000
+#define INF_MAX_ENTRIES          50000                       /* control, library and file entries together */
+#define INF_MAX_SECTIONS         (INF_MAX_COMPONENTS + 1000) /* section headers, as written */
+#define INF_MAX_SECTION_CHARS    120000                      /* the names in those headers together */
+#define INF_MAX_STRING_LOOKUPS   2000000                     /* %name% outside [Strings] times the lines of [Strings] */
+#define INF_MAX_LOOKUP_CHARS                                                                                           \
+    50000000 /* the names' characters (between the percent
                                            signs) times the lines of [Strings] */
 
 /* Control and library entries: one path each, of one limit. */
@@ -95,42 +96,42 @@ struct InfModel {
 
 /* Why a file is not loadable: the first rule it breaks. */
 enum InfLoadRule {
-    INF_RULE_NONE = 0,           /* loaded */
-    INF_RULE_BAD_PATH,           /* the path has no full form that fits MAX_PATH */
-    INF_RULE_FILE_MISSING,       /* no such file */
-    INF_RULE_OPEN_FAILED,        /* SetupAPI refused the file: syntax, no [Version] signature,
+    INF_RULE_NONE = 0,        /* loaded */
+    INF_RULE_BAD_PATH,        /* the path has no full form that fits MAX_PATH */
+    INF_RULE_FILE_MISSING,    /* no such file */
+    INF_RULE_OPEN_FAILED,     /* SetupAPI refused the file: syntax, no [Version] signature,
                                     not readable; dwError is SetupAPI's error */
-    INF_RULE_NO_PRODUCT_KEY,     /* [Setup] missing or without ProductKey */
-    INF_RULE_NO_KEY,             /* a line with several values and no key */
-    INF_RULE_UNKNOWN_KEY,        /* a key the section does not take */
-    INF_RULE_FIELD_COUNT,        /* a known key with the wrong number of fields */
-    INF_RULE_DUPLICATE_KEY,      /* ProductKey, Key, Name or Description a second time */
-    INF_RULE_MISSING_SECTION,    /* Group or Component names a section that does not exist */
-    INF_RULE_TOO_LONG,           /* a value over its limit, after %string% substitution */
-    INF_RULE_UNREADABLE,         /* SetupAPI would not hand over a value it had measured */
+    INF_RULE_NO_PRODUCT_KEY,  /* [Setup] missing or without ProductKey */
+    INF_RULE_NO_KEY,          /* a line with several values and no key */
+    INF_RULE_UNKNOWN_KEY,     /* a key the section does not take */
+    INF_RULE_FIELD_COUNT,     /* a known key with the wrong number of fields */
+    INF_RULE_DUPLICATE_KEY,   /* ProductKey, Key, Name or Description a second time */
+    INF_RULE_MISSING_SECTION, /* Group or Component names a section that does not exist */
+    INF_RULE_TOO_LONG,        /* a value over its limit, after %string% substitution */
+    INF_RULE_UNREADABLE,      /* SetupAPI would not hand over a value it had measured */
     INF_RULE_NO_MEMORY,
-    INF_RULE_READ_FAILED,        /* the file's bytes cannot be read; dwError says why */
-    INF_RULE_FIELD_CUT,          /* a field as written reaches INF_FIELD_CUT: nCount its length */
-    INF_RULE_LINE_CUT,           /* a line as written reaches INF_LINE_CUT: nCount its length */
-    INF_RULE_MISREAD,            /* the library's reading of the lines differs from SetupAPI's */
-    INF_RULE_TOO_MANY_COMPONENTS, /* over INF_MAX_COMPONENTS: nCount the file's */
-    INF_RULE_TOO_MANY_ENTRIES,   /* over INF_MAX_ENTRIES: nCount the file's */
-    INF_RULE_TOO_MANY_SECTIONS,  /* over INF_MAX_SECTIONS: nCount the headers so far */
-    INF_RULE_TOO_MANY_LOOKUPS,   /* over INF_MAX_STRING_LOOKUPS: nCount the file's */
-    INF_RULE_FILE_TOO_LARGE,     /* over INF_MAX_FILE_BYTES (INF_MAX_FILE_BYTES_UTF16 in UTF-16):
+    INF_RULE_READ_FAILED,            /* the file's bytes cannot be read; dwError says why */
+    INF_RULE_FIELD_CUT,              /* a field as written reaches INF_FIELD_CUT: nCount its length */
+    INF_RULE_LINE_CUT,               /* a line as written reaches INF_LINE_CUT: nCount its length */
+    INF_RULE_MISREAD,                /* the library's reading of the lines differs from SetupAPI's */
+    INF_RULE_TOO_MANY_COMPONENTS,    /* over INF_MAX_COMPONENTS: nCount the file's */
+    INF_RULE_TOO_MANY_ENTRIES,       /* over INF_MAX_ENTRIES: nCount the file's */
+    INF_RULE_TOO_MANY_SECTIONS,      /* over INF_MAX_SECTIONS: nCount the headers so far */
+    INF_RULE_TOO_MANY_LOOKUPS,       /* over INF_MAX_STRING_LOOKUPS: nCount the file's */
+    INF_RULE_FILE_TOO_LARGE,         /* over INF_MAX_FILE_BYTES (INF_MAX_FILE_BYTES_UTF16 in UTF-16):
                                     nCount the file's bytes, nLimit INF_MAX_FILE_BYTES */
-    INF_RULE_TOO_MANY_GROUPS,    /* over INF_MAX_GROUPS: nCount the lines of [Groups] */
+    INF_RULE_TOO_MANY_GROUPS,        /* over INF_MAX_GROUPS: nCount the lines of [Groups] */
     INF_RULE_TOO_MANY_SECTION_CHARS, /* over INF_MAX_SECTION_CHARS: nCount the characters so far */
     INF_RULE_TOO_MANY_LOOKUP_CHARS,  /* over INF_MAX_LOOKUP_CHARS: nCount the file's */
-    INF_RULE_COUNT               /* not a rule: how many there are */
+    INF_RULE_COUNT                   /* not a rule: how many there are */
 };
 
 /* How InfLoadError.nLine counts. */
 enum InfLineKind {
-    INF_LINE_NONE = 0,  /* no line: the fault is the file's or a whole section's */
-    INF_LINE_SECTION,   /* n-th line of szSection as SetupAPI holds it, from 1;
+    INF_LINE_NONE = 0, /* no line: the fault is the file's or a whole section's */
+    INF_LINE_SECTION,  /* n-th line of szSection as SetupAPI holds it, from 1;
                            blank lines and comments do not count */
-    INF_LINE_FILE       /* line of the file, from 1, as the parser counts them: a line
+    INF_LINE_FILE      /* line of the file, from 1, as the parser counts them: a line
                            feed ends a line, a lone carriage return does not */
 };
 
@@ -139,15 +140,15 @@ struct InfLoadError {
     char szSection[INF_CB_SECTION]; /* "" when the fault is not in a section */
     InfLineKind lineKind;
     UINT nLine;
-    UINT nField;                    /* 1-based field at fault (TOO_LONG, UNREADABLE, FIELD_CUT);
+    UINT nField;                 /* 1-based field at fault (TOO_LONG, UNREADABLE, FIELD_CUT);
                                        0 none, or for FIELD_CUT the line's key */
-    char szItem[INF_CB_SECTION];    /* the key at fault, or the missing section's name;
+    char szItem[INF_CB_SECTION]; /* the key at fault, or the missing section's name;
                                        "" when none or too long to show */
-    DWORD dwError;                  /* Windows error behind BAD_PATH, FILE_MISSING, OPEN_FAILED,
+    DWORD dwError;               /* Windows error behind BAD_PATH, FILE_MISSING, OPEN_FAILED,
                                        READ_FAILED */
-    ULONGLONG nCount;               /* FIELD_CUT, LINE_CUT: characters; FILE_TOO_LARGE: bytes;
+    ULONGLONG nCount;            /* FIELD_CUT, LINE_CUT: characters; FILE_TOO_LARGE: bytes;
                                        TOO_MANY_*: the count */
-    ULONGLONG nLimit;               /* the limit nCount reaches or passes */
+    ULONGLONG nLimit;            /* the limit nCount reaches or passes */
 };
 
 /* What a file holds that the program reads, but that may read otherwise on
@@ -162,22 +163,22 @@ enum InfNoteKind {
 struct InfNote {
     InfNoteKind kind;
     char szSection[INF_CB_SECTION];
-    UINT nFileLine;                 /* 0 for a section */
-    char szItem[INF_CB_SECTION];    /* the line's key */
-    char szText[64];                /* the %<number>% as written; "" if too long */
+    UINT nFileLine;              /* 0 for a section */
+    char szItem[INF_CB_SECTION]; /* the line's key */
+    char szText[64];             /* the %<number>% as written; "" if too long */
 };
 
 /* The file's lines as the parser reads them: keys and values as written,
  * quotes resolved, before substitution (inflines.cpp). */
 struct InfRawLine {
-    UINT nFileLine;      /* where the line starts */
-    size_t iFirst;       /* its first field in InfRawFile::text */
-    UINT cFields : 31;   /* the key, when fKey, then the values */
-    UINT fKey : 1;       /* written with "=" */
+    UINT nFileLine;    /* where the line starts */
+    size_t iFirst;     /* its first field in InfRawFile::text */
+    UINT cFields : 31; /* the key, when fKey, then the values */
+    UINT fKey : 1;     /* written with "=" */
 };
 
 struct InfRawSection {
-    std::wstring name;             /* as first written */
+    std::wstring name; /* as first written */
     /* every line under every header of that name; a deque, which grows
      * without copying, so a file of a million lines never holds two arrays */
     std::deque<InfRawLine> lines;
@@ -224,11 +225,9 @@ BOOL InfNamesEqual(const WCHAR *pszA, const WCHAR *pszB);
  * and *pError naming the first rule broken. pError may be NULL. The file is
  * held open against writers while it is read. pNotes, when given, receives
  * the notes on a loaded file. */
-BOOL InfLoadModel(const char *pszPath, InfModel *pModel, InfLoadError *pError,
-                  std::vector<InfNote> *pNotes = NULL);
+BOOL InfLoadModel(const char *pszPath, InfModel *pModel, InfLoadError *pError, std::vector<InfNote> *pNotes = NULL);
 /* The same for a wide path, which the code page need not spell. */
-BOOL InfLoadModelW(const WCHAR *pszPath, InfModel *pModel, InfLoadError *pError,
-                   std::vector<InfNote> *pNotes = NULL);
+BOOL InfLoadModelW(const WCHAR *pszPath, InfModel *pModel, InfLoadError *pError, std::vector<InfNote> *pNotes = NULL);
 
 /* Empties the model: no product key, no groups, storage released. */
 void InfClearModel(InfModel *pModel);

@@ -15,15 +15,15 @@
 #define SHARE_DIVISOR 8
 
 typedef struct {
-    HWND hDlg;          // NULL: no removal shows progress (a dry run, a test)
+    HWND hDlg; // NULL: no removal shows progress (a dry run, a test)
     HWND hBar;
     HWND hStage;
-    BOOL fStarted;      // the removal has begun: it runs at most once
+    BOOL fStarted; // the removal has begun: it runs at most once
     DWORD dwLastPump;
     UINT nPosition;
-    UINT nStageEnd;     // the bar's end for the stage that runs
-    UINT nEntries;      // tools and files
-    UINT nShare;        // folders', and the tree's, part
+    UINT nStageEnd; // the bar's end for the stage that runs
+    UINT nEntries;  // tools and files
+    UINT nShare;    // folders', and the tree's, part
 } PROGRESS;
 
 static PROGRESS g_Progress;

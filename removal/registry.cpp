@@ -72,8 +72,7 @@ typedef struct {
 // processed. pszChildParent is the key's path with the separator for its
 // children. With pLast, Installation is only opened and stepped over.
 // TRUE when every child went but the one stepped over.
-static BOOL DeleteChildren(HKEY hKey, DWORD cSubKeys, const char *pszChildParent, BOOL fChildrenFit,
-                           LAST_KEY *pLast)
+static BOOL DeleteChildren(HKEY hKey, DWORD cSubKeys, const char *pszChildParent, BOOL fChildrenFit, LAST_KEY *pLast)
 {
     WCHAR szFoundName[256]; // a key name has at most 255 characters
     char szChildName[CB_KEY_PATH];

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#define SHARE_ALL (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+#define SHARE_ALL   (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
 #define WALK_ACCESS (FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES)
 
 // Bytes a name takes in the ANSI code page, as the folder's path would be
@@ -29,8 +29,8 @@ void RemoveChildDirectory(HANDLE hParent, const WCHAR *pszRoot, const WCHAR *psz
     // that may not be entered is still offered for removal.
     if (result == OPEN_REFUSED) {
         fRemove = FALSE;
-        result = OpenBelow(hParent, pszName, cchName, WALK_ACCESS, SHARE_ALL, FILE_DIRECTORY_FILE, pszRoot, &h, NULL,
-                           NULL);
+        result =
+            OpenBelow(hParent, pszName, cchName, WALK_ACCESS, SHARE_ALL, FILE_DIRECTORY_FILE, pszRoot, &h, NULL, NULL);
     }
     if (result == OPEN_REFUSED) {
         fWalk = FALSE;
@@ -114,8 +114,8 @@ void RemoveSubdirectories(const char *pszPath, const char *pszPattern)
     DWORD n = GetFullPathNameW(szWide, MAX_PATH, szFull, NULL);
     if (n == 0 || n >= MAX_PATH)
         return;
-    HANDLE h = CreateFileW(szFull, WALK_ACCESS | SYNCHRONIZE, SHARE_ALL, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                           NULL);
+    HANDLE h = CreateFileW(szFull, WALK_ACCESS | SYNCHRONIZE, SHARE_ALL, NULL, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (h == INVALID_HANDLE_VALUE)
         return;
     if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&

@@ -1,7 +1,6 @@
 // RunToolToItsEnd: one start of the registration tool, in a job of its own.
 #include "removal.h"
 
-
 // A job that ends whatever is left in it when it is closed, even when the
 // program itself is ended, and that reports on *phPort when it is empty.
 static HANDLE CreateToolJob(HANDLE *phPort)
@@ -65,8 +64,8 @@ BOOL RunToolToItsEnd(const char *pszToolPath, char *pszCommandLine, STARTUPINFOA
     BOOL fStarted = hJob && CreateProcessA(pszToolPath, pszCommandLine, NULL, NULL, FALSE,
                                            dwFlags | CREATE_BREAKAWAY_FROM_JOB, NULL, NULL, pStartup, pProcess);
     if (!fStarted)
-        fStarted = CreateProcessA(pszToolPath, pszCommandLine, NULL, NULL, FALSE, dwFlags, NULL, NULL, pStartup,
-                                  pProcess);
+        fStarted =
+            CreateProcessA(pszToolPath, pszCommandLine, NULL, NULL, FALSE, dwFlags, NULL, NULL, pStartup, pProcess);
     if (fStarted) {
         // Where no job can be had (a program's job that takes no other on
         // older Windows), the tool still runs, alone.

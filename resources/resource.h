@@ -9,7 +9,7 @@
 #define IDC_COMPONENT_LIST 1000
 #define IDC_INSTALL_DIR    1001
 /* Made at run time once OK starts the removal, not in the template. */
-#define IDC_PROGRESS       1002
-#define IDC_STAGE          1003
+#define IDC_PROGRESS 1002
+#define IDC_STAGE    1003
 
 #endif

@@ -21,7 +21,7 @@ std::string Checker()
 }
 
 class CheckerTest : public ::testing::Test {
-protected:
+  protected:
     std::string root;
     zlvharness::Installation inst;
     void SetUp() override
@@ -81,9 +81,10 @@ TEST_F(CheckerTest, DryRunNamesWhatOkDoesAndChangesNothing)
     std::string sample = ReadTextFile(BinDir() + "\\samples\\zlsetup.inf");
     size_t at = sample.find("[Tools.Report]");
     ASSERT_NE(std::string::npos, at);
-    sample.insert(at, "[Tools.Odd]\r\nKey=\"\\Components\\Odd\"\r\nName=\"Odd\"\r\n"
-                      "Library=\"..\\outside.dll\"\r\nFile=\"..\", \"outside.txt\"\r\nFile=\"WINSYSDIR\", \"MSVCRT.DLL\"\r\n"
-                      "File=\"cfg\", \"odd.ini\"\r\n\r\n");
+    sample.insert(
+        at, "[Tools.Odd]\r\nKey=\"\\Components\\Odd\"\r\nName=\"Odd\"\r\n"
+            "Library=\"..\\outside.dll\"\r\nFile=\"..\", \"outside.txt\"\r\nFile=\"WINSYSDIR\", \"MSVCRT.DLL\"\r\n"
+            "File=\"cfg\", \"odd.ini\"\r\n\r\n");
     at = sample.find("Component = Tools.Report");
     ASSERT_NE(std::string::npos, at);
     sample.insert(at, "Component = Tools.Odd\r\n");
@@ -108,8 +109,9 @@ TEST_F(CheckerTest, DryRunNamesWhatOkDoesAndChangesNothing)
     EXPECT_NE(std::string::npos, rep.find("pass over   ..\\outside.dll  (outside its directory)")) << rep;
     EXPECT_NE(std::string::npos, rep.find("pass over   .., outside.txt  (outside its directory)")) << rep;
     EXPECT_NE(std::string::npos, rep.find("pass over   WINSYSDIR, MSVCRT.DLL  (protected system library)")) << rep;
-    EXPECT_NE(std::string::npos, rep.find("\"" + start + "\\regsvr32.exe\" /u /s \"" + installDir +
-                                          "\\bin\\engine.ocx\"")) << rep;
+    EXPECT_NE(std::string::npos,
+              rep.find("\"" + start + "\\regsvr32.exe\" /u /s \"" + installDir + "\\bin\\engine.ocx\""))
+        << rep;
 
     // Nothing changed by the check.
     for (const std::string &f : inst.files)
@@ -124,13 +126,15 @@ TEST_F(CheckerTest, DryRunNamesWhatOkDoesAndChangesNothing)
     ASSERT_NE(0u, GetWindowsDirectoryA(win, sizeof win));
     ASSERT_NE(0u, GetSystemDirectoryA(sys, sizeof sys));
     const std::vector<std::string> want = {
-        installDir + "\\bin\\engine.ocx",   installDir + "\\bin\\zlcore.dll",
-        std::string(sys) + "\\zlhelp32.dll", std::string(win) + "\\zelvane.ini",
-        installDir + "\\ZLVRMWRK\\bin\\VSVIEW32.ocx", installDir + "\\cfg\\odd.ini",
+        installDir + "\\bin\\engine.ocx",
+        installDir + "\\bin\\zlcore.dll",
+        std::string(sys) + "\\zlhelp32.dll",
+        std::string(win) + "\\zelvane.ini",
+        installDir + "\\ZLVRMWRK\\bin\\VSVIEW32.ocx",
+        installDir + "\\cfg\\odd.ini",
     };
     EXPECT_EQ(want, CheckerDeletions(rep));
-    zlvharness::Outcome o =
-        zlvharness::RunUninstaller(BinDir() + "\\zlvuninst.exe", start, "", zlvharness::kPressOk);
+    zlvharness::Outcome o = zlvharness::RunUninstaller(BinDir() + "\\zlvuninst.exe", start, "", zlvharness::kPressOk);
     ASSERT_EQ(0u, o.exitCode);
     std::vector<std::string> traced;
     for (const std::string &l : TextLines(o.out))
@@ -198,19 +202,19 @@ std::string DirOfInstall(const zlvharness::Installation &inst)
 
 struct AgreeRow {
     const char *name;
-    std::string inf;              // the start directory's zlsetup.inf; "" the sample
-    DWORD exitCode;               // the checker's
+    std::string inf;               // the start directory's zlsetup.inf; "" the sample
+    DWORD exitCode;                // the checker's
     std::vector<std::string> says; // in the checker's report
-    size_t startDirLength = 0;    // the start directory made this long; 0: {root}\start
-    bool layOutInf = false;       // the installation laid out from inf itself, else from the sample
+    size_t startDirLength = 0;     // the start directory made this long; 0: {root}\start
+    bool layOutInf = false;        // the installation laid out from inf itself, else from the sample
     void (*prepare)(const zlvharness::Installation &) = nullptr;
 };
 
 void DropZlvPath(const zlvharness::Installation &inst)
 {
     HKEY h;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, (inst.productKey + "\\Installation").c_str(), 0,
-                                           KEY_ALL_ACCESS, &h));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExA(HKEY_LOCAL_MACHINE, (inst.productKey + "\\Installation").c_str(), 0, KEY_ALL_ACCESS, &h));
     RegDeleteValueA(h, "ZLV Path");
     RegCloseKey(h);
 }
@@ -245,8 +249,8 @@ void ViewerFolderALink(const zlvharness::Installation &inst)
 void EngineFilesBusy(const zlvharness::Installation &inst)
 {
     const std::string dir = DirOfInstall(inst);
-    HANDLE h = CreateFileA((dir + "\\bin\\engine.ocx").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0,
-                           NULL);
+    HANDLE h =
+        CreateFileA((dir + "\\bin\\engine.ocx").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
     g_held.push_back(h);
     ASSERT_TRUE(SetFileAttributesA((dir + "\\bin\\zlcore.dll").c_str(), FILE_ATTRIBUTE_READONLY));
@@ -319,7 +323,7 @@ void RunAgreeRow(const std::string &root, zlvharness::Installation &inst, const 
 }
 
 class CheckerAgreesTest : public CheckerTest {
-protected:
+  protected:
     void RunRows(const std::vector<AgreeRow> &rows)
     {
         for (const AgreeRow &row : rows) {
@@ -343,13 +347,13 @@ TEST_F(CheckerAgreesTest, NotLoadableFilesExitWithOne)
     std::string cut = Repeated("%e%", 167) + "win.ini%e%.zelvane-backup";
     RunRows({
         {"a File value the parser cuts to win.ini",
-         SampleWith("File        = \"bin\", \"zlcore.dll\"", "File = \"WINDIR\", \"" + cut + "\"\r\n") +
-             "e = \"\"\r\n",
+         SampleWith("File        = \"bin\", \"zlcore.dll\"", "File = \"WINDIR\", \"" + cut + "\"\r\n") + "e = \"\"\r\n",
          1,
          {"not loadable: field the parser would cut (File), in [Core.Engine], line 32 of the file, field 2: 526 "
           "characters as written; SetupAPI's parser cuts a field at 511"}},
         {"a line of 4096 characters",
-         SampleWith("File        = \"bin\", \"zlcore.dll\"", "File = \"bin\", \"a.txt\" ;" + std::string(4072, 'c') + "\r\n"),
+         SampleWith("File        = \"bin\", \"zlcore.dll\"",
+                    "File = \"bin\", \"a.txt\" ;" + std::string(4072, 'c') + "\r\n"),
          1,
          {"not loadable: line the parser may cut, in [Core.Engine], line 32 of the file: 4096 characters as written"}},
         {"1000 groups of 1000 components",
@@ -358,12 +362,17 @@ TEST_F(CheckerAgreesTest, NotLoadableFilesExitWithOne)
          1,
          {"not loadable: more components than the model holds, in [Groups]: 1000000, at most 5000"}},
         {"20001 string look-ups in 100 strings",
-         Sample() + Repeated("s = x\r\n", 98) + "[Other]\r\n" + Repeated("a = %s%\r\n", 19999), 1,
+         Sample() + Repeated("s = x\r\n", 98) + "[Other]\r\n" + Repeated("a = %s%\r\n", 19999),
+         1,
          {"not loadable: more string look-ups than allowed, in [Strings]: 2000100 (each %name% outside [Strings] "
           "times the lines of [Strings]), at most 2000000"}},
-        {"no signature", "[Version]\r\nSignature = \"$Zelvane$\"\r\n" + Head().substr(Head().find("[Setup]")), 1,
+        {"no signature",
+         "[Version]\r\nSignature = \"$Zelvane$\"\r\n" + Head().substr(Head().find("[Setup]")),
+         1,
          {"not loadable: SetupAPI cannot open the file, error 0xE0000100 (ERROR_WRONG_INF_STYLE)"}},
-        {"an unterminated section name", Head() + "[Groups\r\n", 1,
+        {"an unterminated section name",
+         Head() + "[Groups\r\n",
+         1,
          {"SetupAPI cannot open the file, line 5 of the file, error 0xE0000001 (ERROR_BAD_SECTION_NAME_LINE)"}},
     });
     RunResult missing = RunProgram(Checker(), Quote(root + "\\absent\\zlsetup.inf"), root);
@@ -377,15 +386,24 @@ TEST_F(CheckerAgreesTest, WhereTheProgramWouldStopExitsWithThree)
 {
     const char *box = "Can\xB4t find installationinformation.";
     RunRows({
-        {"a start directory of 244 characters", "", 3,
-         {"the start directory has 244 characters: with \\zlsetup.inf that is over 255", kBoxSetupInfo}, 244},
-        {"no installation key", "", 3,
+        {"a start directory of 244 characters",
+         "",
+         3,
+         {"the start directory has 244 characters: with \\zlsetup.inf that is over 255", kBoxSetupInfo},
+         244},
+        {"no installation key",
+         "",
+         3,
          {"the installation is not found under HKEY_LOCAL_MACHINE\\Software\\Korvath\\Zelvane 1.0\\Installation: "
           "no installation key",
           box},
-         0, false, DropInstallationKey},
+         0,
+         false,
+         DropInstallationKey},
         {"no \"ZLV Path\"", "", 3, {"Installation: no \"ZLV Path\" value"}, 0, false, DropZlvPath},
-        {"another product's key while this product's tree exists", SampleKeyed("\\Software\\ZelvaneTests\\Checker"), 3,
+        {"another product's key while this product's tree exists",
+         SampleKeyed("\\Software\\ZelvaneTests\\Checker"),
+         3,
          {"warning: the product key names HKEY_LOCAL_MACHINE\\Software\\ZelvaneTests\\Checker, not the product's own",
           "the product key is another product's while this product's tree exists", box}},
     });
@@ -396,29 +414,45 @@ TEST_F(CheckerAgreesTest, WhereTheProgramRunsExitsWithZero)
     RunRows({
         {"the sample", "", 0, {"3 of the components installed"}},
         // The start directory fits, regsvr32.exe's path does not: the tool's path is too long, not the entry's.
-        {"a start directory of 243 characters", "", 0,
-         {"pass over   bin\\engine.ocx  (the registration tool's path too long)"}, 243},
-        {"the user's profile as the installation directory", "", 0,
+        {"a start directory of 243 characters",
+         "",
+         0,
+         {"pass over   bin\\engine.ocx  (the registration tool's path too long)"},
+         243},
+        {"the user's profile as the installation directory",
+         "",
+         0,
          {"pass over   the removal of empty subdirectories  (a folder the system shares)",
           "pass over   the removal of the installation directory  (a folder the system shares)"},
-         0, false, InstallInProfile},
-        {"a start directory of 242 characters", "", 0,
-         {"pass over   bin\\engine.ocx  (too long: the command line, tool and file, over 255 characters)"}, 242},
-        {"another tree while this product's is absent", SampleKeyed("\\Software\\ZelvaneTests\\Checker"), 0,
-         {"warning: the product key names HKEY_LOCAL_MACHINE\\Software\\ZelvaneTests\\Checker"}, 0, true},
+         0,
+         false,
+         InstallInProfile},
+        {"a start directory of 242 characters",
+         "",
+         0,
+         {"pass over   bin\\engine.ocx  (too long: the command line, tool and file, over 255 characters)"},
+         242},
+        {"another tree while this product's is absent",
+         SampleKeyed("\\Software\\ZelvaneTests\\Checker"),
+         0,
+         {"warning: the product key names HKEY_LOCAL_MACHINE\\Software\\ZelvaneTests\\Checker"},
+         0,
+         true},
         // ESC [8m hides what follows in a terminal, up to ESC [0m.
         {"control characters in values",
          Replaced(Replaced(Sample(), "\"Engine\"", "\"Engine\x1B[8m\""), "\"Report viewer\"",
                   "\"Report\x1B[0m\x07\r\x9B\""),
          0,
          {"name \"Engine\\x1B[8m\"", "description \"Report\\x1B[0m\\x07\\x0D\x9B\"", "Engine\\x1B[8m - Calculation"},
-         0, true},
+         0,
+         true},
         {"directory ids and a locale string section",
          Replaced(Sample(), "\"Report tools\"", "\"Report %10%\"") + "[Strings.0409]\r\nProduct = \"Zelvane 1.0\"\r\n",
          0,
          {"warning: [Tools.Report] line 45 of the file, Name: %10% is a directory id that SetupAPI replaces",
           "warning: [Strings.0409]: Windows takes strings from a locale section"},
-         0, true},
+         0,
+         true},
         {"5000 components of 10 entries, at the cap",
          Head() + "[Groups]\r\n" + Repeated("Group = G\r\n", 50) + "[G]\r\n" + Repeated("Component = C\r\n", 100) +
              "[C]\r\nKey = \"\\Components\\C\"\r\nName = \"Many\"\r\n" +
@@ -426,7 +460,10 @@ TEST_F(CheckerAgreesTest, WhereTheProgramRunsExitsWithZero)
              "File = \"bin\", \"f3.txt\"\r\nFile = \"bin\", \"f4.txt\"\r\nFile = \"bin\", \"f5.txt\"\r\n"
              "File = \"bin\", \"f6.txt\"\r\nFile = \"bin\", \"f7.txt\"\r\nFile = \"bin\", \"f8.txt\"\r\n"
              "File = \"bin\", \"f9.txt\"\r\n",
-         0, {"5000 of the components installed"}, 0, true},
+         0,
+         {"5000 of the components installed"},
+         0,
+         true},
     });
 }
 
@@ -435,12 +472,21 @@ TEST_F(CheckerAgreesTest, WhereTheProgramRunsExitsWithZero)
 TEST_F(CheckerAgreesTest, TheDryRunOpensAndChecksAsTheRemovalDoes)
 {
     RunRows({
-        {"a link on the way to a listed file", "", 0,
-         {"pass over   ZLVRMWRK\\bin, VSVIEW32.ocx  (reparse point on the way)"}, 0, false, ViewerFolderALink},
-        {"a file held open without delete sharing, a read-only one", "", 0,
+        {"a link on the way to a listed file",
+         "",
+         0,
+         {"pass over   ZLVRMWRK\\bin, VSVIEW32.ocx  (reparse point on the way)"},
+         0,
+         false,
+         ViewerFolderALink},
+        {"a file held open without delete sharing, a read-only one",
+         "",
+         0,
          {"bin\\engine.ocx  (cannot be deleted now: in use, read-only or refused, error 32)",
           "bin\\zlcore.dll  (cannot be deleted now: in use, read-only or refused, error 5)"},
-         0, false, EngineFilesBusy},
+         0,
+         false,
+         EngineFilesBusy},
     });
 }
 
@@ -512,17 +558,25 @@ TEST_F(CheckerAgreesTest, AtEachCapOfTheStartUpAndOnePast)
     size_t headerLine = std::count(headers.begin(), headers.end(), '\n') + 1;
     RunRows({
         {"a file of 2000000 bytes", SampleOfBytes(2000000), 0, {": loadable"}},
-        {"a file of 2000001 bytes", SampleOfBytes(2000001), 1,
+        {"a file of 2000001 bytes",
+         SampleOfBytes(2000001),
+         1,
          {"not loadable: file larger than the library reads: 2000001 bytes, at most 2000000 (4000000 in UTF-16)"}},
         {"5000 groups", groups, 0, {": loadable"}},
-        {"5001 groups", Replaced(groups, "Group = Tools", "Group = Tools\r\nGroup = Empty"), 1,
+        {"5001 groups",
+         Replaced(groups, "Group = Tools", "Group = Tools\r\nGroup = Empty"),
+         1,
          {"not loadable: more groups than the model holds, in [Groups]: 5001, at most 5000"}},
         {"section names of 120000 characters", headers, 0, {": loadable"}},
-        {"section names of 120001 characters", headers + "[x]\r\n", 1,
+        {"section names of 120001 characters",
+         headers + "[x]\r\n",
+         1,
          {"not loadable: more section-name characters than allowed, in [x], line " + std::to_string(headerLine) +
           " of the file: 120001 (the characters of the names in the section headers so far), at most 120000"}},
         {"look-up characters at the cap", SampleOfLookupChars(500000), 0, {": loadable"}},
-        {"one look-up character over", SampleOfLookupChars(500001), 1,
+        {"one look-up character over",
+         SampleOfLookupChars(500001),
+         1,
          {"not loadable: more look-up characters than allowed, in [Strings]: 50000100 (the characters of each "
           "%name% outside [Strings] times the lines of [Strings]), at most 50000000"}},
     });
@@ -532,7 +586,8 @@ TEST_F(CheckerAgreesTest, AtEachCapOfTheStartUpAndOnePast)
 // file (or path) that breaks it and no other: the whole line after the path.
 TEST_F(CheckerTest, EachRuleIsReportedInItsOwnWords)
 {
-    const std::string groups = Head() + "[Groups]\r\n", component = groups + "Group = G\r\n[G]\r\nComponent = C\r\n[C]\r\n";
+    const std::string groups = Head() + "[Groups]\r\n",
+                      component = groups + "Group = G\r\n[G]\r\nComponent = C\r\n[C]\r\n";
     std::string sections = component + "Name = x\r\n";
     for (int i = 1; i <= 5996; ++i)
         sections += "[S" + std::to_string(i) + "]\r\n";
@@ -574,7 +629,8 @@ TEST_F(CheckerTest, EachRuleIsReportedInItsOwnWords)
         {INF_RULE_READ_FAILED, "", "not loadable: the file cannot be read, error 0x00000001 (ERROR_INVALID_FUNCTION)",
          "\\\\.\\C:"},
         {INF_RULE_FIELD_CUT,
-         component + "File = \"WINDIR\", \"" + Repeated("%e%", 167) + "win.ini%e%.zelvane-backup\"\r\n[Strings]\r\ne = \"\"\r\n",
+         component + "File = \"WINDIR\", \"" + Repeated("%e%", 167) +
+             "win.ini%e%.zelvane-backup\"\r\n[Strings]\r\ne = \"\"\r\n",
          "not loadable: field the parser would cut (File), in [C], line 10 of the file, field 2: 526 characters as "
          "written; SetupAPI's parser cuts a field at 511"},
         {INF_RULE_FIELD_CUT, component + std::string(511, 'k') + " = x\r\n",
@@ -586,10 +642,12 @@ TEST_F(CheckerTest, EachRuleIsReportedInItsOwnWords)
         {INF_RULE_TOO_MANY_COMPONENTS,
          groups + "Group = G\r\n[G]\r\n" + Repeated("Component = C\r\n", 5001) + "[C]\r\n",
          "not loadable: more components than the model holds, in [Groups]: 5001, at most 5000"},
-        {INF_RULE_TOO_MANY_ENTRIES, many, "not loadable: more entries than the model holds, in [Groups]: 50001, at most 50000"},
+        {INF_RULE_TOO_MANY_ENTRIES, many,
+         "not loadable: more entries than the model holds, in [Groups]: 50001, at most 50000"},
         {INF_RULE_TOO_MANY_SECTIONS, sections,
          "not loadable: more sections than the library reads, in [S5996], line 6006 of the file: 6001, at most 6000"},
-        {INF_RULE_TOO_MANY_LOOKUPS, Sample() + Repeated("s = x\r\n", 98) + "[Other]\r\n" + Repeated("a = %s%\r\n", 19999),
+        {INF_RULE_TOO_MANY_LOOKUPS,
+         Sample() + Repeated("s = x\r\n", 98) + "[Other]\r\n" + Repeated("a = %s%\r\n", 19999),
          "not loadable: more string look-ups than allowed, in [Strings]: 2000100 (each %name% outside [Strings] "
          "times the lines of [Strings]), at most 2000000"},
         {INF_RULE_FILE_TOO_LARGE, SampleOfBytes(2000001),
@@ -677,18 +735,20 @@ TEST_F(CheckerTest, AWrongCallGetsTheUsageAndStatusTwo)
     ASSERT_TRUE(WriteTextFile(inf, Sample()));
     char cmd[MAX_PATH];
     ASSERT_NE(0u, GetSystemDirectoryA(cmd, sizeof cmd));
-    const std::string usage = "usage: zlvcheck PATH-TO-zlsetup.inf\r\n"
-                              "exit status:\r\n"
-                              "  0  loadable, and the uninstaller would run in the file's folder: the dry run shows "
-                              "what OK does\r\n"
-                              "  1  not loadable: the uninstaller would stop with \"Internal Error please contact the "
-                              "support\"\r\n"
-                              "  2  usage\r\n"
-                              "  3  loadable, but the uninstaller would stop before its dialog: the reason is printed\r\n";
+    const std::string usage =
+        "usage: zlvcheck PATH-TO-zlsetup.inf\r\n"
+        "exit status:\r\n"
+        "  0  loadable, and the uninstaller would run in the file's folder: the dry run shows "
+        "what OK does\r\n"
+        "  1  not loadable: the uninstaller would stop with \"Internal Error please contact the "
+        "support\"\r\n"
+        "  2  usage\r\n"
+        "  3  loadable, but the uninstaller would stop before its dialog: the reason is printed\r\n";
     for (const std::string &args : {std::string(), Quote(inf) + " " + Quote(inf)}) {
         SCOPED_TRACE(args);
         // Through cmd, which sends standard error where standard output goes.
-        RunResult r = RunProgram(std::string(cmd) + "\\cmd.exe", "/c \"" + Quote(Checker()) + " " + args + " 2>&1\"", root);
+        RunResult r =
+            RunProgram(std::string(cmd) + "\\cmd.exe", "/c \"" + Quote(Checker()) + " " + args + " 2>&1\"", root);
         EXPECT_EQ(2u, r.exitCode);
         EXPECT_EQ(usage, r.out);
     }
@@ -718,8 +778,8 @@ TEST_F(CheckerTest, DelAndTheCodePagesControlsAreEscapedItsPrintableBytesNot)
     SCOPED_TRACE("the code page's controls: " + controls);
     ASSERT_FALSE(controls.empty()) << "code page " << GetACP() << " has no byte for a C1 control";
     std::string inf = root + "\\zlsetup.inf";
-    ASSERT_TRUE(WriteTextFile(inf, Head() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nName = \"a" + bytes +
-                                       "z\"\r\nDescription = \"" + bytes + "\"\r\n"));
+    ASSERT_TRUE(WriteTextFile(inf, Head() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nName = \"a" +
+                                       bytes + "z\"\r\nDescription = \"" + bytes + "\"\r\n"));
     RunResult r = RunProgram(Checker(), Quote(inf), root);
     EXPECT_NE(std::string::npos, r.out.find("name \"a" + shown + "z\"  description \"" + shown + "\"")) << r.out;
 }

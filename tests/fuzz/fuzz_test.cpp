@@ -59,8 +59,8 @@ struct Stats {
     // "#", and neither of those itself: no value may hold one.
     bool lookAlikesBarred = false;
     int lookAlikeInputsLoaded = 0;
-    int disagreed = 0;               // inputs rdsetup.dll took otherwise than the oracle
-    std::map<std::string, int> why;  // the oracle's reasons for the inputs that do not load
+    int disagreed = 0;              // inputs rdsetup.dll took otherwise than the oracle
+    std::map<std::string, int> why; // the oracle's reasons for the inputs that do not load
 };
 
 // Calls get twice: on a buffer of cb bytes followed by marker bytes, which
@@ -132,10 +132,22 @@ std::string Join(const std::vector<std::string> &lines)
 const size_t kLengths[] = {0, 1, 62, 63, 64, 126, 127, 128, 254, 255, 256, 258, 259, 260, 261, 511, 512, 1000, 4096};
 const char kBytes[] = "\0\"%,;=[]\\\r\n \t\x80\xff\x01zZ09";
 const char *const kLines[] = {
-    "File = \"bin\", \"x.dll\"\n", "Control = \"bin\\x.ocx\"\n", "Library = \"x.dll\"\n", "Key = \"\\K\"\n",
-    "Name = \"%Maker%%Product%\"\n", "Group = Core\n", "Component = Tools.Report\n", "[Core.Engine]\n",
-    "[Strings]\nLong = \"%Long%%Long%\"\n", "ProductKey = \"\\x\"\n", "File = \"\", \"\"\n", "= \"novalue\"\n",
-    "\"quoted key\" = x\n", "File = bin, a, b\n", "[Groups]\n", "Group = Group\n[Group]\nComponent = Group\n",
+    "File = \"bin\", \"x.dll\"\n",
+    "Control = \"bin\\x.ocx\"\n",
+    "Library = \"x.dll\"\n",
+    "Key = \"\\K\"\n",
+    "Name = \"%Maker%%Product%\"\n",
+    "Group = Core\n",
+    "Component = Tools.Report\n",
+    "[Core.Engine]\n",
+    "[Strings]\nLong = \"%Long%%Long%\"\n",
+    "ProductKey = \"\\x\"\n",
+    "File = \"\", \"\"\n",
+    "= \"novalue\"\n",
+    "\"quoted key\" = x\n",
+    "File = bin, a, b\n",
+    "[Groups]\n",
+    "Group = Group\n[Group]\nComponent = Group\n",
 };
 
 std::string LongRun(std::mt19937 &rng, size_t n)
@@ -214,7 +226,8 @@ std::string Mutate(const std::string &sample, std::mt19937 &rng, std::mt19937 &m
             w += (wchar_t)ch;
         if (marks() % 2 && s.find_first_of("!#") == std::string::npos) {
             for (int n = 1 + marks() % 4; n > 0; --n)
-                w.insert(w.begin() + marks() % (w.size() + 1), kLacking[marks() % (sizeof kLacking / sizeof kLacking[0])]);
+                w.insert(w.begin() + marks() % (w.size() + 1),
+                         kLacking[marks() % (sizeof kLacking / sizeof kLacking[0])]);
             *pBarred = true;
         }
         std::string bytes = "\xFF\xFE";
@@ -319,9 +332,8 @@ TEST(FuzzTest, GettersAtTheirLimitsEndAtTheGuardPage)
     const std::string fileDir(INF_CB_FILE_DIR - 1, 'f'), fileName(INF_CB_FILE_NAME - 1, 'e');
     ASSERT_TRUE(WriteBytes(path, "[Version]\nSignature = \"$Windows NT$\"\n[Setup]\nProductKey = " + productKey +
                                      "\n[Groups]\nGroup = G\n[G]\nComponent = C\n[C]\nKey = " + key +
-                                     "\nName = " + name + "\nDescription = " + description + "\nControl = " +
-                                     control + "\nLibrary = " + library + "\nFile = " + fileDir + ", " + fileName +
-                                     "\n"));
+                                     "\nName = " + name + "\nDescription = " + description + "\nControl = " + control +
+                                     "\nLibrary = " + library + "\nFile = " + fileDir + ", " + fileName + "\n"));
     ASSERT_NE(INF_OPEN_FAILED, InfOpen(path.c_str()));
     Guarded g;
     struct Getter {

@@ -12,14 +12,14 @@ namespace {
 // The documented limits and caps, written down here as the format states
 // them, not taken from the library.
 const size_t kMaxFileBytes = 2000000; // 4,000,000 in UTF-16
-const size_t kFieldCut = 511;       // a field as the parser holds it
-const size_t kLineCut = 4096;       // a line as written
-const size_t kMaxSections = 6000;   // section headers as written
+const size_t kFieldCut = 511;         // a field as the parser holds it
+const size_t kLineCut = 4096;         // a line as written
+const size_t kMaxSections = 6000;     // section headers as written
 const size_t kMaxSectionChars = 120000;
 const unsigned long long kMaxLookups = 2000000;
 const unsigned long long kMaxLookupChars = 50000000;
 const size_t kMaxGroups = 5000, kMaxComponents = 5000, kMaxEntries = 50000;
-const size_t kSectionName = 255;    // SetupAPI's own limit
+const size_t kSectionName = 255; // SetupAPI's own limit
 const size_t kProductKey = 255, kKey = 255, kName = 127, kDescription = 127, kPath = 259, kFileName = 63;
 
 // SetupAPI's field as its parser holds it, before substitution: exported by
@@ -53,8 +53,8 @@ std::wstring Decode(const std::string &b, bool *pUtf16)
 }
 
 struct Lines {
-    bool cut = false;          // a line reaches kLineCut
-    bool syntax = false;       // a header SetupAPI refuses
+    bool cut = false;    // a line reaches kLineCut
+    bool syntax = false; // a header SetupAPI refuses
     size_t headers = 0, headerChars = 0;
 };
 
@@ -85,7 +85,7 @@ Lines MeasureLines(const std::wstring &t)
     };
     bool inSection = false, continued = false;
     size_t start = 0;
-    for (size_t pos = 0;; ) {
+    for (size_t pos = 0;;) {
         size_t eol = t.find(L'\n', pos);
         if (eol == std::wstring::npos)
             eol = t.size();

@@ -36,14 +36,38 @@ std::string Get(void (*getter)(char *), size_t cb)
     return std::string(begin, end);
 }
 
-std::string ProductKey() { return Get(InfGetProductKey, INF_CB_PRODUCT_KEY); }
-std::string ComponentKey() { return Get(InfGetComponentKey, INF_CB_COMPONENT_KEY); }
-std::string Name() { return Get(InfGetComponentName, INF_CB_NAME); }
-std::string Description() { return Get(InfGetComponentDescription, INF_CB_DESCRIPTION); }
-std::string ControlPath() { return Get(InfGetControlPath, INF_CB_CONTROL_PATH); }
-std::string LibraryPath() { return Get(InfGetLibraryPath, INF_CB_LIBRARY_PATH); }
-std::string FileDirectory() { return Get(InfGetFileDirectory, INF_CB_FILE_DIR); }
-std::string FileName() { return Get(InfGetFileName, INF_CB_FILE_NAME); }
+std::string ProductKey()
+{
+    return Get(InfGetProductKey, INF_CB_PRODUCT_KEY);
+}
+std::string ComponentKey()
+{
+    return Get(InfGetComponentKey, INF_CB_COMPONENT_KEY);
+}
+std::string Name()
+{
+    return Get(InfGetComponentName, INF_CB_NAME);
+}
+std::string Description()
+{
+    return Get(InfGetComponentDescription, INF_CB_DESCRIPTION);
+}
+std::string ControlPath()
+{
+    return Get(InfGetControlPath, INF_CB_CONTROL_PATH);
+}
+std::string LibraryPath()
+{
+    return Get(InfGetLibraryPath, INF_CB_LIBRARY_PATH);
+}
+std::string FileDirectory()
+{
+    return Get(InfGetFileDirectory, INF_CB_FILE_DIR);
+}
+std::string FileName()
+{
+    return Get(InfGetFileName, INF_CB_FILE_NAME);
+}
 
 // A whole walk as the removal makes it, written down line by line.
 std::string Walk()
@@ -108,7 +132,7 @@ const char kSampleWalk[] = "group\n"
                            "    file tools | report.exe\n";
 
 class LibraryDll : public InfFolderTest {
-protected:
+  protected:
     void OpenSample() { ASSERT_NE(InfOpen(SamplePath().c_str()), INF_OPEN_FAILED) << SamplePath(); }
     void Open(const std::string &text) { ASSERT_NE(InfOpen(Write(text).c_str()), INF_OPEN_FAILED) << text; }
 };
@@ -312,7 +336,8 @@ TEST_F(LibraryDll, EachMentionOfASectionIsAnItemOfItsOwn)
 TEST_F(LibraryDll, ValuesAtTheirLimitsComeBackWhole)
 {
     const std::string productKey = "\\" + Letters(254, 'p'), key = "\\" + Letters(254, 'k'), name = Letters(127, 'n'),
-                      control = Letters(259, 'c'), library = Letters(259, 'l'), dir = Letters(259, 'd'), file = Letters(63, 'f');
+                      control = Letters(259, 'c'), library = Letters(259, 'l'), dir = Letters(259, 'd'),
+                      file = Letters(63, 'f');
     // The description's limit holds after substitution too.
     const std::string description = Letters(100, 'x') + Letters(27, 'y');
     Open(Version() + "[Setup]\nProductKey = " + productKey + "\n[Groups]\nGroup = G\n[G]\nComponent = C\n[C]\n" +
@@ -429,8 +454,9 @@ TEST_F(LibraryDll, Utf16FileWithByteOrderMark)
     char ansi[32];
     ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, L"R\u00e9sum\u00e9", -1, ansi, sizeof ansi, NULL, NULL), 0);
     EXPECT_EQ(ProductKey(), "\\Software\\Korvath\\Zelvane 1.0");
-    EXPECT_EQ(Walk(), "group\n  \\Components\\Engine | " + std::string(ansi) + " |  | mark 0\n"
-                      "    file bin | engine.ocx\n");
+    EXPECT_EQ(Walk(), "group\n  \\Components\\Engine | " + std::string(ansi) +
+                          " |  | mark 0\n"
+                          "    file bin | engine.ocx\n");
 }
 
 // The code page's spelling of a wide string, without a best fit: a
@@ -503,16 +529,18 @@ TEST_F(LibraryDll, CharactersTheCodePageLacksAreQuestionMarks)
 
     // A character the code page has is spelled as it is.
     char resume[16];
-    ASSERT_GT(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"R\u00e9sum\u00e9", -1, resume, sizeof resume, NULL,
-                                  NULL),
-              0);
+    ASSERT_GT(
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"R\u00e9sum\u00e9", -1, resume, sizeof resume, NULL, NULL),
+        0);
     EXPECT_EQ(ProductKey(), "\\Software\\Zelv?ne");
     EXPECT_EQ(Walk(), "group\n"
-                      "  \\Components\\?.. | Zelv?ne ? | " + std::string(resume) + " | mark 0\n"
-                      "    control bin\\zelv?ne.ocx\n"
-                      "    library bin?x.dll\n"
-                      "    file ..?..?windows | zelv?ne.dll\n"
-                      "    file C?? | x?txt\n");
+                      "  \\Components\\?.. | Zelv?ne ? | " +
+                          std::string(resume) +
+                          " | mark 0\n"
+                          "    control bin\\zelv?ne.ocx\n"
+                          "    library bin?x.dll\n"
+                          "    file ..?..?windows | zelv?ne.dll\n"
+                          "    file C?? | x?txt\n");
 }
 
 } // namespace

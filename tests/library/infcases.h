@@ -70,7 +70,7 @@ std::vector<BadPath> BadPaths(const std::string &dir);
 
 // A case's own folder, C:\zlvtests\library\<suite>.<case>, wiped before and after.
 class InfFolderTest : public ::testing::Test {
-protected:
+  protected:
     std::string dir;
 
     void SetUp() override;

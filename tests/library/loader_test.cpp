@@ -14,7 +14,7 @@ using namespace inftest;
 namespace {
 
 class LibraryLoader : public InfFolderTest {
-protected:
+  protected:
     InfModel model;
     InfLoadError error;
 
@@ -31,16 +31,16 @@ protected:
 ::testing::AssertionResult IsEmpty(const InfModel &model)
 {
     if (model.szProductKey[0] != '\0' || !model.groups.empty())
-        return ::testing::AssertionFailure() << "product key \"" << model.szProductKey << "\", "
-                                             << model.groups.size() << " groups";
+        return ::testing::AssertionFailure()
+               << "product key \"" << model.szProductKey << "\", " << model.groups.size() << " groups";
     return ::testing::AssertionSuccess();
 }
 
 std::string Describe(const InfLoadError &e)
 {
-    return std::string(InfLoadRuleText(e.rule)) + " [" + e.szSection + "] line " + std::to_string(e.nLine) +
-           " (kind " + std::to_string((int)e.lineKind) + ") field " + std::to_string(e.nField) + " item \"" +
-           e.szItem + "\" error " + std::to_string(e.dwError);
+    return std::string(InfLoadRuleText(e.rule)) + " [" + e.szSection + "] line " + std::to_string(e.nLine) + " (kind " +
+           std::to_string((int)e.lineKind) + ") field " + std::to_string(e.nField) + " item \"" + e.szItem +
+           "\" error " + std::to_string(e.dwError);
 }
 
 TEST_F(LibraryLoader, ReportsTheRuleTheSectionAndTheLine)
@@ -140,15 +140,15 @@ TEST_F(LibraryLoader, ReportsHowLongAndHowMany)
          INF_MAX_ENTRIES},
         {"20001 %name% times 100 strings", Lookups(20001, 100), INF_RULE_TOO_MANY_LOOKUPS, 2000100,
          INF_MAX_STRING_LOOKUPS},
-        {"500001 characters of %name% times 100 strings", Lookups(20000, 100, 500001),
-         INF_RULE_TOO_MANY_LOOKUP_CHARS, 50000100, INF_MAX_LOOKUP_CHARS},
-        {"section names of 120001 characters", HeaderChars(INF_MAX_SECTION_CHARS + 1),
-         INF_RULE_TOO_MANY_SECTION_CHARS, 120001, INF_MAX_SECTION_CHARS},
+        {"500001 characters of %name% times 100 strings", Lookups(20000, 100, 500001), INF_RULE_TOO_MANY_LOOKUP_CHARS,
+         50000100, INF_MAX_LOOKUP_CHARS},
+        {"section names of 120001 characters", HeaderChars(INF_MAX_SECTION_CHARS + 1), INF_RULE_TOO_MANY_SECTION_CHARS,
+         120001, INF_MAX_SECTION_CHARS},
         {"5001 groups", GroupLines(5001), INF_RULE_TOO_MANY_GROUPS, 5001, INF_MAX_GROUPS},
         {"a file of 2000001 bytes", FileOf(2000001), INF_RULE_FILE_TOO_LARGE, 2000001, INF_MAX_FILE_BYTES},
         // Two bytes a character: a byte-order mark and 2,000,000 characters.
-        {"a file of 4000002 bytes in UTF-16", Utf16File(std::wstring(2000000, L' ')), INF_RULE_FILE_TOO_LARGE,
-         4000002, INF_MAX_FILE_BYTES},
+        {"a file of 4000002 bytes in UTF-16", Utf16File(std::wstring(2000000, L' ')), INF_RULE_FILE_TOO_LARGE, 4000002,
+         INF_MAX_FILE_BYTES},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -279,8 +279,7 @@ TEST_F(LibraryLoader, KeysAndSectionsAreComparedWide)
     } rows[] = {
         {"a key with U+0101 is no Name", L"N\u0101me = x\r\n", INF_RULE_UNKNOWN_KEY, "N?me"},
         {"a key with U+0130 is no File", L"F\u0130le = bin, a.txt\r\n", INF_RULE_UNKNOWN_KEY, "F?le"},
-        {"non-ASCII letters keep their case", L"Description = x\r\nD\u00c9SCRIPTION = y\r\n", INF_RULE_UNKNOWN_KEY,
-         ""},
+        {"non-ASCII letters keep their case", L"Description = x\r\nD\u00c9SCRIPTION = y\r\n", INF_RULE_UNKNOWN_KEY, ""},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -28,7 +28,7 @@ std::string SystemDir()
 }
 
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     std::string name, root, setup, inst;
     std::vector<std::string> outsideFiles; // made in the Windows folders, removed afterwards
 
@@ -102,8 +102,8 @@ TEST_F(FilesTest, DestinationTable)
         Place(path);
         protectedGone.push_back(path);
     }
-    for (const char *f : {"\\bin\\a.ocx", "\\windir\\" , "\\WinSysDir\\", "\\twice.dat",
-                          "\\unmarked\\u.dat", "\\other\\m.dat"}) {
+    for (const char *f :
+         {"\\bin\\a.ocx", "\\windir\\", "\\WinSysDir\\", "\\twice.dat", "\\unmarked\\u.dat", "\\other\\m.dat"}) {
         std::string p = inst + f;
         if (p.back() == '\\')
             p += std::string(f) == "\\windir\\" ? u + "-lower.ini" : u + "-lower.dll";

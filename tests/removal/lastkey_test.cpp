@@ -13,7 +13,7 @@ namespace {
 const std::string kProduct = PRODUCT_REGISTRY_KEY;
 
 class LastKeyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { DeleteKeyTree(kProduct); }
     void TearDown() override { DeleteKeyTree(kProduct); }
     static int Delete(std::vector<std::string> *lines)

@@ -45,11 +45,10 @@ TEST(NamesTest, PlainFolderNames)
         const wchar_t *name;
         bool plain;
     } cases[] = {
-        {L"bin", true},     {L"a b", true},    {L".hidden", true}, {L"x..y", true},  {L"t.", true},
-        {L"\xFF0E\xFF0E", true}, {L"\x8868\x793A", true},
-        {L"", false},       {L".", false},     {L"..", false},     {L"...", false},  {L". .", false},
-        {L" ", false},      {L".. ", false},   {L"a\\b", false},   {L"a/b", false},  {L"C:", false},
-        {L"a?b", false},    {L"a*", false},
+        {L"bin", true},          {L"a b", true},          {L".hidden", true}, {L"x..y", true}, {L"t.", true},
+        {L"\xFF0E\xFF0E", true}, {L"\x8868\x793A", true}, {L"", false},       {L".", false},   {L"..", false},
+        {L"...", false},         {L". .", false},         {L" ", false},      {L".. ", false}, {L"a\\b", false},
+        {L"a/b", false},         {L"C:", false},          {L"a?b", false},    {L"a*", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.plain, IsPlainFolderName(c.name) != FALSE) << "[" << Narrow(c.name) << "]";
@@ -64,7 +63,7 @@ TEST(NamesTest, WildcardsNameNoFile)
 }
 
 class WalkNamesTest : public ::testing::Test {
-protected:
+  protected:
     std::string root, inst;
     char before[MAX_PATH];
     void SetUp() override
@@ -91,9 +90,12 @@ TEST_F(WalkNamesTest, NamesSpelledAsSeparatorsOrDotsGoAsThemselves)
         const char *name;
         const wchar_t *folder; // made inside inst\<case>
     } cases[] = {
-        {"full-width reverse solidus", L"..\xFF3C..\xFF3C" L"decoy"},
-        {"full-width solidus", L"..\xFF0F..\xFF0F" L"decoy"},
-        {"division slash", L"..\x2215..\x2215" L"decoy"},
+        {"full-width reverse solidus", L"..\xFF3C..\xFF3C"
+                                       L"decoy"},
+        {"full-width solidus", L"..\xFF0F..\xFF0F"
+                               L"decoy"},
+        {"division slash", L"..\x2215..\x2215"
+                           L"decoy"},
         {"full-width full stops", L"\xFF0E\xFF0E"},
         {"full-width colon", L"C\xFF1A"},
         {"a letter spelled as another", L"decoy\x0101"},
@@ -142,7 +144,7 @@ TEST_F(WalkNamesTest, NameThatWouldEnterAnotherFolderIsOpenedAsItself)
 const std::string kRegBase = "Software\\ZelvaneTests\\Removal\\Names";
 
 class RegistryNamesTest : public KeyPerTest {
-protected:
+  protected:
     RegistryNamesTest() : KeyPerTest(kRegBase) {}
 };
 
@@ -160,7 +162,8 @@ TEST_F(RegistryNamesTest, SubkeysTheCodePageCannotSpellGoTracedWithQuestionMarks
     const std::string tree = top + "\\Tree";
     ASSERT_TRUE(CreateKey(tree + "\\Zelvane\\Inner"));
     ASSERT_TRUE(MakeKeyW(tree, L"Zelv\x0101ne"));
-    ASSERT_TRUE(MakeKeyW(tree, L"a\xFF3C" L"b"));
+    ASSERT_TRUE(MakeKeyW(tree, L"a\xFF3C"
+                               L"b"));
     ASSERT_TRUE(CreateKey(tree + "\\z"));
 
     StdoutCapture capture;

@@ -237,10 +237,12 @@ TEST(PathsTest, UnregisterCommandLineQuotesBothPaths)
         {"a drive's root as start directory", "T:\\", "C:\\I\\x.ocx", PATH_OK, "T:\\\\regsvr32.exe",
          "\"T:\\\\regsvr32.exe\" /u /s \"C:\\I\\x.ocx\""},
         {"a quote in the file's path", "C:\\s", "C:\\I\\a\" /i \"b.ocx", PATH_BREAKS_QUOTING, tool, ""},
-        {"a quote in the start directory", "C:\\s\"x", "C:\\I\\x.ocx", PATH_BREAKS_QUOTING, "C:\\s\"x\\regsvr32.exe", ""},
-        {"a path ending in a separator would escape the closing quote", "C:\\s", "C:\\I\\sub\\", PATH_BREAKS_QUOTING, tool,
+        {"a quote in the start directory", "C:\\s\"x", "C:\\I\\x.ocx", PATH_BREAKS_QUOTING, "C:\\s\"x\\regsvr32.exe",
          ""},
-        {"tool path fills its buffer, then the command line does not fit", longStart, "C:\\x", PATH_TOO_LONG, longStart + "\\regsvr32.exe", ""},
+        {"a path ending in a separator would escape the closing quote", "C:\\s", "C:\\I\\sub\\", PATH_BREAKS_QUOTING,
+         tool, ""},
+        {"tool path fills its buffer, then the command line does not fit", longStart, "C:\\x", PATH_TOO_LONG,
+         longStart + "\\regsvr32.exe", ""},
         {"tool path does not fit", longStart + "s", "C:\\x", PATH_TOOL_PATH_TOO_LONG, "", ""},
         {"command line exactly fills its buffer", "C:\\s", "C:\\" + std::string(fullFits - 3, 'f'), PATH_OK, tool,
          "\"" + tool + "\" /u /s \"C:\\" + std::string(fullFits - 3, 'f') + "\""},
@@ -288,8 +290,7 @@ TEST(PathsTest, FileDestinations)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Guarded out;
-        EXPECT_EQ(c.verdict, FormFileDestination(c.installDir.c_str(), c.directory.c_str(), c.file.c_str(),
-                                                 out.bytes));
+        EXPECT_EQ(c.verdict, FormFileDestination(c.installDir.c_str(), c.directory.c_str(), c.file.c_str(), out.bytes));
         EXPECT_EQ(c.path, std::string(out.bytes));
         EXPECT_TRUE(out.Intact(CB_FILE_PATH));
     }

@@ -16,7 +16,7 @@ namespace {
 const std::string kBase = "Software\\ZelvaneTests\\Removal\\Registry";
 
 class RegistryTest : public KeyPerTest {
-protected:
+  protected:
     RegistryTest() : KeyPerTest(kBase) {}
 
     // Runs the removal and returns its result; the trace lines in *lines.
@@ -186,9 +186,9 @@ TEST_F(RegistryTest, AbsentTreeWritesAndDeletesNothing)
 // RegOpenKeyExA takes.
 TEST_F(RegistryTest, KeyPathsThatDoNotFit)
 {
-    const std::string parent(258 - top.size() - 1, 'p');       // "top\ppp" of 258
-    const std::string fits(511 - 258 - 1, 'f');                // a child's path of exactly 511
-    const std::string tooLong(512 - 258 - 1, 'L');             // one of 512
+    const std::string parent(258 - top.size() - 1, 'p'); // "top\ppp" of 258
+    const std::string fits(511 - 258 - 1, 'f');          // a child's path of exactly 511
+    const std::string tooLong(512 - 258 - 1, 'L');       // one of 512
     ASSERT_TRUE(CreateChain(top, {parent, fits}));
     ASSERT_TRUE(CreateChain(top, {parent, tooLong}));
     ASSERT_TRUE(CreateKey(top + "\\zsibling"));

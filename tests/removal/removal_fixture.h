@@ -19,7 +19,7 @@ struct InfFile {
 };
 
 struct InfComponent {
-    int mark;              // stored with InfSetComponentMark; 0 leaves the component unmarked
+    int mark; // stored with InfSetComponentMark; 0 leaves the component unmarked
     std::vector<std::string> controls;
     std::vector<std::string> libraries;
     std::vector<InfFile> files;
@@ -34,11 +34,11 @@ typedef std::vector<std::vector<InfComponent>> InfGroups;
 // Standard output of this process, caught in a temporary file in text mode
 // as a program's own standard output is.
 class StdoutCapture {
-public:
+  public:
     StdoutCapture();
     ~StdoutCapture();
     std::string Finish(); // stops catching; the bytes written
-private:
+  private:
     std::string file_;
     int saved_;
 };
@@ -52,13 +52,13 @@ std::vector<int> ReadMarks();
 // A registry key of the test's own, base\<test name> below
 // HKEY_LOCAL_MACHINE, wiped before and after the test.
 class KeyPerTest : public ::testing::Test {
-protected:
+  protected:
     explicit KeyPerTest(const std::string &base) : base_(base) {}
     void SetUp() override;
     void TearDown() override;
     std::string top;
 
-private:
+  private:
     std::string base_;
 };
 

@@ -36,7 +36,7 @@ struct EscapeRow {
     PATH_VERDICT verdict;
     std::string decoy; // where the entry would land if it were acted on; it must stay
     unsigned layers;
-    const char *wine;  // where Wine differs from Windows
+    const char *wine; // where Wine differs from Windows
 };
 const std::vector<EscapeRow> &EscapeRows();
 

@@ -17,7 +17,7 @@ const std::string kProduct = PRODUCT_REGISTRY_KEY;
 const std::string kMakerSibling = "Software\\Korvath\\ZelvaneTests Removal";
 
 class SequenceTest : public ::testing::Test {
-protected:
+  protected:
     std::string root, start, inst;
     void SetUp() override
     {
@@ -25,8 +25,8 @@ protected:
         start = root + "\\setup";
         inst = root + "\\inst";
         ASSERT_TRUE(MakeDirs(start));
-        ASSERT_TRUE(CopyFileA((BinDir() + "\\fakeregsvr32\\regsvr32.exe").c_str(), (start + "\\regsvr32.exe").c_str(),
-                              FALSE));
+        ASSERT_TRUE(
+            CopyFileA((BinDir() + "\\fakeregsvr32\\regsvr32.exe").c_str(), (start + "\\regsvr32.exe").c_str(), FALSE));
         DeleteKeyTree(kProduct);
         ASSERT_TRUE(CreateKey(kMakerSibling));
         ASSERT_TRUE(JoinStrings(g_szStartDir, sizeof g_szStartDir, start.c_str(), NULL));
@@ -198,8 +198,8 @@ TEST_F(SequenceTest, TheProgressBarOnlyGrowsToItsEnd)
     ASSERT_TRUE(MakeDirs(inst + "\\empty\\tree"));
     ASSERT_TRUE(SetStringValue(kProduct + "\\Installation", "ZLV Path", inst));
     ASSERT_TRUE(CreateKey(kProduct + "\\Components\\Engine"));
-    ASSERT_TRUE(LoadSetupInfo(start, {{{99, {"bin\\a.ocx"}, {"bin\\b.dll"},
-                                        {{"bin", "a.ocx"}, {"bin", "b.dll"}, {"data", "c.dat"}}}}}));
+    ASSERT_TRUE(LoadSetupInfo(
+        start, {{{99, {"bin\\a.ocx"}, {"bin\\b.dll"}, {{"bin", "a.ocx"}, {"bin", "b.dll"}, {"data", "c.dat"}}}}}));
     HWND dlg = MakeDialog();
     ASSERT_TRUE(dlg);
     HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, RecordBar, NULL, GetCurrentThreadId());

@@ -20,12 +20,13 @@ std::string CurrentDir()
 }
 
 class SubdirsTest : public ::testing::Test {
-protected:
+  protected:
     std::string root;
     std::string before;
     void SetUp() override
     {
-        root = MakeTestFolder(std::string("subdirs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root =
+            MakeTestFolder(std::string("subdirs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         before = CurrentDir();
     }
     void TearDown() override

@@ -18,7 +18,7 @@ using namespace zlvtest;
 namespace {
 
 class UnregisterTest : public ::testing::Test {
-protected:
+  protected:
     std::string name, root, start, inst;
 
     void SetUp() override
@@ -42,8 +42,8 @@ protected:
     }
     static void PlaceFakeTool(const std::string &dir)
     {
-        ASSERT_TRUE(CopyFileA((BinDir() + "\\fakeregsvr32\\regsvr32.exe").c_str(), (dir + "\\regsvr32.exe").c_str(),
-                              FALSE));
+        ASSERT_TRUE(
+            CopyFileA((BinDir() + "\\fakeregsvr32\\regsvr32.exe").c_str(), (dir + "\\regsvr32.exe").c_str(), FALSE));
     }
     // The command lines the stand-in received, in order.
     static std::vector<std::string> Logged(const std::string &dir, const char *file = "regsvr32.log")
@@ -143,8 +143,9 @@ TEST_F(UnregisterTest, EntriesPassedOver)
     ASSERT_TRUE(LoadSetupInfo(setup(), groups));
 
     UnregisterComponentControls();
-    EXPECT_EQ(std::vector<std::string>({Command(start, inst + "\\" + fitsBoth), Command(start, inst + "\\lib\\ok.dll")}),
-              Logged(start));
+    EXPECT_EQ(
+        std::vector<std::string>({Command(start, inst + "\\" + fitsBoth), Command(start, inst + "\\lib\\ok.dll")}),
+        Logged(start));
 }
 
 // Without a tool in the start directory every start fails unnoticed and the

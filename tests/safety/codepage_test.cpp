@@ -188,13 +188,20 @@ TEST(CodePageTest, NamesEndingInTheByteOfABackslash)
         GTEST_SKIP() << g_names.none;
     const TrailNames &n = g_names;
     const std::string w1 = n.word1, w2 = n.word2;
-    const std::string inf =
-        InfHead() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nKey = \"\\Components\\" + w1 +
-        "\"\r\nName = \"Words\"\r\nDescription = \"in the code page\"\r\n"
-        "Control = \"" + w2 + "\\" + n.a + "\"\r\nLibrary = \"" + w1 + "\\" + n.c + ".dll\"\r\n"
-        "File = \"" + w1 + "\", \"" + n.a + ".txt\"\r\nFile = \"" + w2 + "\", \"" + n.a + "\"\r\n"
-        "File = \"" + w1 + "\", \"" + n.c + ".dll\"\r\nFile = \"bin\", \"" + n.c + "\"\r\n"
-        "File = \"" + w1 + "\\" + w2 + "\", \"x.txt\"\r\n";
+    const std::string inf = InfHead() +
+                            "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nKey = \"\\Components\\" + w1 +
+                            "\"\r\nName = \"Words\"\r\nDescription = \"in the code page\"\r\n"
+                            "Control = \"" +
+                            w2 + "\\" + n.a + "\"\r\nLibrary = \"" + w1 + "\\" + n.c +
+                            ".dll\"\r\n"
+                            "File = \"" +
+                            w1 + "\", \"" + n.a + ".txt\"\r\nFile = \"" + w2 + "\", \"" + n.a +
+                            "\"\r\n"
+                            "File = \"" +
+                            w1 + "\", \"" + n.c + ".dll\"\r\nFile = \"bin\", \"" + n.c +
+                            "\"\r\n"
+                            "File = \"" +
+                            w1 + "\\" + w2 + "\", \"x.txt\"\r\n";
     const std::string tool = "\"{S}\\regsvr32.exe\" /u /s \"";
     RunTable({
         {.name = "names ending in the byte of a backslash in every role",
@@ -214,8 +221,8 @@ TEST(CodePageTest, NamesEndingInTheByteOfABackslash)
         // The real tool on a control in ソフト\表 (named .ocx: the tool loads a
         // name without one as .dll): its registration goes.
         {.name = "a control in folders so named unregistered by the real tool",
-         .inf = OneComponent("Control = \"" + w2 + "\\" + n.a + "\\" + n.b + ".ocx\"\r\nFile = \"" + w2 + "\\" +
-                             n.a + "\", \"" + n.b + ".ocx\"\r\n"),
+         .inf = OneComponent("Control = \"" + w2 + "\\" + n.a + "\\" + n.b + ".ocx\"\r\nFile = \"" + w2 + "\\" + n.a +
+                             "\", \"" + n.b + ".ocx\"\r\n"),
          .layout = kLayoutNone,
          .installDir = "{R}\\" + w1,
          .keys = kHostileKeys,
@@ -225,14 +232,20 @@ TEST(CodePageTest, NamesEndingInTheByteOfABackslash)
                     .gone = {"{I}", "{K}"}},
          .checker = true},
         ThroughALink("a link named with such a character to an outside folder", "{R}\\" + w1,
-                     "File = \"" + n.list + "\", \"file.txt\"\r\nControl = \"" + n.list + "\\file.ocx\"\r\n"
-                     "Library = \"" + n.list + "\\file.ocx\"\r\nFile = \"" + n.list + "\\deep\", \"file.txt\"\r\n",
+                     "File = \"" + n.list + "\", \"file.txt\"\r\nControl = \"" + n.list +
+                         "\\file.ocx\"\r\n"
+                         "Library = \"" +
+                         n.list + "\\file.ocx\"\r\nFile = \"" + n.list + "\\deep\", \"file.txt\"\r\n",
                      {"{R}\\outside\\file.txt", "{R}\\outside\\file.ocx", "{R}\\outside\\deep\\file.txt"},
                      "{I}\\" + n.list, LinkNamedWithTrailByte),
         ThroughALink("a link below a folder named with such characters to the system folder", "{R}\\" + w2,
-                     "File = \"" + n.soft + "\\" + n.c + "\", \"zlvcodepage.dll\"\r\n"
-                     "Control = \"" + n.soft + "\\" + n.c + "\\zlvcodepage.dll\"\r\n"
-                     "Library = \"" + n.soft + "\\" + n.c + "\\zlvcodepage.dll\"\r\n",
+                     "File = \"" + n.soft + "\\" + n.c +
+                         "\", \"zlvcodepage.dll\"\r\n"
+                         "Control = \"" +
+                         n.soft + "\\" + n.c +
+                         "\\zlvcodepage.dll\"\r\n"
+                         "Library = \"" +
+                         n.soft + "\\" + n.c + "\\zlvcodepage.dll\"\r\n",
                      {"{Y}\\zlvcodepage.dll"}, "{I}\\" + n.soft + "\\" + n.c, LinkToSystemBelowTrailByteFolder),
     });
 }
@@ -281,8 +294,7 @@ TEST(CodePageTest, AFolderAndAFileEndingInTheByteOfABackslash)
          .checker = true},
         ThroughALink("a link ending in the byte of a backslash", "{R}\\Zelvane",
                      "File = \"" + n.list + "\", \"file.txt\"\r\nControl = \"" + n.list + "\\file.ocx\"\r\n",
-                     {"{R}\\outside\\file.txt", "{R}\\outside\\file.ocx"}, "{I}\\" + n.list,
-                     LinkNamedWithTrailByte),
+                     {"{R}\\outside\\file.txt", "{R}\\outside\\file.ocx"}, "{I}\\" + n.list, LinkNamedWithTrailByte),
     });
 }
 
@@ -302,7 +314,8 @@ void DeleteSoftHyphenProduct()
 void SetWide(const std::wstring &key, const wchar_t *name, const std::wstring &value)
 {
     HKEY h;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL));
     if (name)
         RegSetValueExW(h, name, 0, REG_SZ, (const BYTE *)value.c_str(), (DWORD)((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(h);
@@ -355,9 +368,9 @@ void LackedNamesInTheProduct(Case &c)
 {
     HKEY h;
     ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\Korvath\\Zelvane 1.0\\Components\\Engine\\" + g_lacked +
-                                                   L"mega").c_str(),
-                              0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL));
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                              (L"Software\\Korvath\\Zelvane 1.0\\Components\\Engine\\" + g_lacked + L"mega").c_str(), 0,
+                              NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL));
     RegCloseKey(h);
     ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Wide(c.installDir) + L"\\" + g_lacked + L"dir").c_str(), NULL));
     ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Wide(c.installDir) + L"\\bin\\" + g_lacked + L"dir").c_str(), NULL));
@@ -379,7 +392,6 @@ TEST(CodePageTest, TheProductsOwnNamesTheCodePageLacks)
          .checker = true},
     });
 }
-
 
 // --- The product key's first character ---
 

@@ -64,8 +64,8 @@ void HostileFolderNames(Case &c)
 void InstallDirSpelledAsDecoy(Case &c)
 {
     HKEY h;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Zelvane 1.0\\Installation", 0,
-                                           KEY_SET_VALUE, &h));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Zelvane 1.0\\Installation", 0, KEY_SET_VALUE, &h));
     std::wstring path = zlvharness::Wide(c.root) + L"\\Zelv\x0101ne";
     LONG rc = RegSetValueExW(h, L"ZLV Path", 0, REG_SZ, (const BYTE *)path.c_str(),
                              (DWORD)((path.size() + 1) * sizeof(WCHAR)));
@@ -80,15 +80,18 @@ void StartDirSpelledAsDecoy(Case &c)
 {
     std::wstring real = L"\\\\?\\" + zlvharness::Wide(c.root) + L"\\Set\x016Bp";
     ASSERT_TRUE(CreateDirectoryW(real.c_str(), NULL));
-    ASSERT_TRUE(CopyFileW(zlvharness::Wide(c.startDir + "\\zlsetup.inf").c_str(), (real + L"\\zlsetup.inf").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(zlvharness::Wide(c.startDir + "\\regsvr32.exe").c_str(), (real + L"\\regsvr32.exe").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileW(zlvharness::Wide(c.startDir + "\\zlsetup.inf").c_str(), (real + L"\\zlsetup.inf").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileW(zlvharness::Wide(c.startDir + "\\regsvr32.exe").c_str(), (real + L"\\regsvr32.exe").c_str(), FALSE));
 }
 
 // A UTF-16 zlsetup.inf whose entries name "zelv\x0101ne" files: read with a
 // best fit they would name the decoys bin\zelvane.dll and bin\zelvane.ocx.
 void UnspellableEntries(Case &c)
 {
-    std::wstring text = zlvharness::Wide(OneComponent("File = \"bin\", \"after.ocx\"\r\nControl = \"bin\\after.ocx\"\r\n"));
+    std::wstring text =
+        zlvharness::Wide(OneComponent("File = \"bin\", \"after.ocx\"\r\nControl = \"bin\\after.ocx\"\r\n"));
     text += L"File = \"bin\", \"zelv\x0101ne.dll\"\r\nControl = \"bin\\zelv\x0101ne.ocx\"\r\n"
             L"Library = \"bin\\zelv\x0101ne.dll\"\r\n";
     std::string bytes = "\xFF\xFE";
@@ -108,10 +111,8 @@ TEST(HardeningTest, NamesTheCodePageSpellsOtherwise)
         {.name = "folder names read as climbs and separators",
          .dirs = {"{R}\\outside\\empty"},
          .prepare = HostileFolderNames,
-         .expect = {.trace = kSampleTrace,
-                    .starts = kSampleStarts,
-                    .gone = kSampleGone,
-                    .stays = {"{R}\\outside\\empty"}},
+         .expect =
+             {.trace = kSampleTrace, .starts = kSampleStarts, .gone = kSampleGone, .stays = {"{R}\\outside\\empty"}},
          .wine = "the same best fit as on Windows: U+FF3C, U+FF0F and U+2215 read as separators, U+FF0E as a dot, "
                  "U+FF1A as a colon"},
         {.name = "ZLV Path spelled as another folder",
@@ -149,8 +150,8 @@ void ThreeThousandKeys(Case &c)
     std::vector<std::string> lines;
     MakeManyKeys(c, 3000, 0, lines);
     // "Many" sorts after "Installation", which goes last all the same.
-    c.expect.trace = Cat({c.Expand(kSampleFiles), c.Expand(kSampleKeysBeforeInstallation), lines,
-                          c.Expand(kInstallationTrace)});
+    c.expect.trace =
+        Cat({c.Expand(kSampleFiles), c.Expand(kSampleKeysBeforeInstallation), lines, c.Expand(kInstallationTrace)});
 }
 
 TEST(HardeningTest, RunCutShortIsFinishedByTheNext)
@@ -168,8 +169,8 @@ TEST(HardeningTest, RunCutShortIsFinishedByTheNext)
 
 void HangingTool(Case &c)
 {
-    ASSERT_TRUE(CopyFileA((BinDir() + "\\hangregsvr32\\regsvr32.exe").c_str(), (c.startDir + "\\regsvr32.exe").c_str(),
-                          FALSE));
+    ASSERT_TRUE(
+        CopyFileA((BinDir() + "\\hangregsvr32\\regsvr32.exe").c_str(), (c.startDir + "\\regsvr32.exe").c_str(), FALSE));
 }
 
 TEST(HardeningTest, ToolThatNeverEndsIsEnded)
@@ -243,7 +244,9 @@ TEST(HardeningTest, FoldersTheSystemShares)
          .installDir = ShellFolder(CSIDL_FAVORITES),
          .keys = kHostileKeys,
          .files = {"{I}\\f.txt"},
-         .expect = {.trace = Cat({{"{I}\\\\f.txt"}, kHostileKeyTrace}), .gone = {"{I}\\f.txt", "{K}"}, .stays = {"{I}"}}},
+         .expect = {.trace = Cat({{"{I}\\\\f.txt"}, kHostileKeyTrace}),
+                    .gone = {"{I}\\f.txt", "{K}"},
+                    .stays = {"{I}"}}},
     });
 }
 

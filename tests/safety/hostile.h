@@ -52,12 +52,12 @@ struct Case;
 
 struct Expect {
     DWORD exitCode = 0;
-    const char *box = nullptr;  // the message box's text, or none: the dialog shows
+    const char *box = nullptr;                          // the message box's text, or none: the dialog shows
     std::optional<std::vector<std::string>> items = {}; // the list, when the row states it
-    std::vector<std::string> trace = {};  // standard output, line by line
-    std::vector<std::string> starts = {}; // the registration tool's command lines, in order
-    std::vector<std::string> gone = {};   // removed with everything below (snapshot names)
-    std::vector<std::string> stays = {};  // still there afterwards (snapshot names)
+    std::vector<std::string> trace = {};                // standard output, line by line
+    std::vector<std::string> starts = {};               // the registration tool's command lines, in order
+    std::vector<std::string> gone = {};                 // removed with everything below (snapshot names)
+    std::vector<std::string> stays = {};                // still there afterwards (snapshot names)
     // May go or stay, as Windows and Wine differ (each row says how): not
     // checked either way, and their going is no fault.
     std::vector<std::string> either = {};
@@ -65,20 +65,20 @@ struct Expect {
 
 struct Row {
     const char *name;
-    std::string inf = "";              // "" the sample; kNoInf none
+    std::string inf = ""; // "" the sample; kNoInf none
     Layout layout = kLayoutInf;
     std::string installDir = "{R}\\Zelvane";
     std::string zlvPath = "{I}";
     std::string startDir = "{R}\\start";
-    std::vector<std::string> skip = {};     // component keys the layout leaves out
-    std::vector<std::string> keys = {};     // keys below the product key made besides the layout's
-    std::vector<std::string> files = {};    // files made before the run
-    std::vector<std::string> dirs = {};     // empty folders made before the run
-    void (*prepare)(Case &) = nullptr; // whatever else the case needs; may add to expect
+    std::vector<std::string> skip = {};  // component keys the layout leaves out
+    std::vector<std::string> keys = {};  // keys below the product key made besides the layout's
+    std::vector<std::string> files = {}; // files made before the run
+    std::vector<std::string> dirs = {};  // empty folders made before the run
+    void (*prepare)(Case &) = nullptr;   // whatever else the case needs; may add to expect
     Tool tool = kRecorder;
     Stdout out = kStdoutFile;
     Expect expect;
-    const char *wine = nullptr;        // where Wine behaves otherwise than Windows
+    const char *wine = nullptr; // where Wine behaves otherwise than Windows
     // What Wine cannot show: expect states Windows' outcome, in which these
     // entries stay; a run that differs from it in their going alone is
     // reported as not observable under Wine (the test is skipped), not as a pass.
@@ -113,32 +113,32 @@ struct Row {
 // What a case holds while it runs.
 struct Case {
     std::string root, installDir, zlvPath, startDir, windowsDir, systemDir;
-    Expect expect;                      // the row's, after tokens; prepare may add
-    std::vector<HANDLE> held;           // closed after the run
+    Expect expect;                            // the row's, after tokens; prepare may add
+    std::vector<HANDLE> held;                 // closed after the run
     std::vector<zlvharness::Process> holders; // ended after the run
     std::vector<std::string> removeDirs;      // removed (deepest first) at the end
     std::vector<std::string> classKeys;       // below HKEY_CLASSES_ROOT, deleted at the end
-    void (*tamper)(Case &) = nullptr;   // runs after the program, before the second snapshot
-    void (*whileHeld)(Case &) = nullptr; // the row's, run while the program is held
+    void (*tamper)(Case &) = nullptr;         // runs after the program, before the second snapshot
+    void (*whileHeld)(Case &) = nullptr;      // the row's, run while the program is held
 
     std::string Expand(const std::string &text) const;
     std::vector<std::string> Expand(const std::vector<std::string> &texts) const;
 };
 
 struct Result {
-    Expect expect;                   // the row's, tokens filled in
+    Expect expect; // the row's, tokens filled in
     zlvharness::Outcome outcome;
     std::vector<std::string> starts = {};
     std::vector<std::string> faults; // the snapshot difference, beyond the expected removals
     std::vector<std::string> missingStays, presentGone;
-    std::string problem;             // the case could not be set up
+    std::string problem; // the case could not be set up
     // Standard output as the stand-in tool found it when started as the
     // program was (kStdoutNone and kStdoutClosed): "no handle", "write failed" or "written".
     std::string stdoutSeen;
     std::vector<std::string> lostToWine; // entries of unobservable that went
-    zlvharness::Outcome interrupted; // the run cut short, for rows that have one
-    bool installationLeft = false;   // the installation key was there after it
-    zlvtest::RunResult checker = {};  // zlvcheck.exe's run, for rows that have one
+    zlvharness::Outcome interrupted;     // the run cut short, for rows that have one
+    bool installationLeft = false;       // the installation key was there after it
+    zlvtest::RunResult checker = {};     // zlvcheck.exe's run, for rows that have one
 };
 
 // Sets up, snapshots, runs, snapshots and cleans up one row. tamper, when

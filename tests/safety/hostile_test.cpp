@@ -183,14 +183,20 @@ TEST(HostileTest, SetupInformationAtItsLimits)
          .layout = kLayoutSample,
          .expect = {.exitCode = 0xFFFFFFFF, .box = kBoxInstallation, .stays = {"{I}\\bin\\engine.ocx", "{K}"}}},
         {.name = "every field at its limit",
-         .inf = InfHead() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = LongKey\r\nComponent = Full\r\n"
-                         "[LongKey]\r\nKey = \"\\" + Letters(254, 'k') + "\"\r\nName = \"Not listed\"\r\n"
-                         "File = \"bin\", \"long-key.txt\"\r\n"
-                         "[Full]\r\nKey = \"" + fullKey + "\"\r\nName = \"" + Letters(127, 'N') +
-                "\"\r\nDescription = \"" + Letters(127, 'D') + "\"\r\nControl = \"bin\\" + Letters(255, 'c') +
-                "\"\r\nLibrary = \"bin\\lib.dll\"\r\nLibrary = \"bin\\" + Letters(255, 'l') +
-                "\"\r\nFile = \"" + Letters(259, 'w') + "\", \"x.txt\"\r\n"
-                "File = \"bin\", \"" + name63 + "\"\r\n",
+         .inf = InfHead() +
+                "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = LongKey\r\nComponent = Full\r\n"
+                "[LongKey]\r\nKey = \"\\" +
+                Letters(254, 'k') +
+                "\"\r\nName = \"Not listed\"\r\n"
+                "File = \"bin\", \"long-key.txt\"\r\n"
+                "[Full]\r\nKey = \"" +
+                fullKey + "\"\r\nName = \"" + Letters(127, 'N') + "\"\r\nDescription = \"" + Letters(127, 'D') +
+                "\"\r\nControl = \"bin\\" + Letters(255, 'c') +
+                "\"\r\nLibrary = \"bin\\lib.dll\"\r\nLibrary = \"bin\\" + Letters(255, 'l') + "\"\r\nFile = \"" +
+                Letters(259, 'w') +
+                "\", \"x.txt\"\r\n"
+                "File = \"bin\", \"" +
+                name63 + "\"\r\n",
          .layout = kLayoutNone,
          .keys = {fullKey},
          .files = {"{I}\\bin\\long-key.txt", "{I}\\bin\\lib.dll", "{I}\\bin\\" + name63},
@@ -200,10 +206,11 @@ TEST(HostileTest, SetupInformationAtItsLimits)
                     .gone = {"{I}\\bin\\" + name63, "{K}"},
                     .stays = {"{I}\\bin\\long-key.txt", "{I}\\bin\\lib.dll"}}},
         {.name = "commas quotes and percent signs",
-         .inf = InfHead() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nKey = \"\\Components\\Odd\"\r\n"
-                         "Name = \"Engine, with comma\"\r\nDescription = \"say \"\"hi\"\", 100%% sure\"\r\n"
-                         "Control = \"bin\\a,b.ocx\"\r\nFile = \"bin\", \"a,b.ocx\"\r\nFile = \"bin\", \"100%%.txt\"\r\n"
-                         "File = \"bin\", \"%Unknown%.txt\"\r\n",
+         .inf = InfHead() +
+                "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nKey = \"\\Components\\Odd\"\r\n"
+                "Name = \"Engine, with comma\"\r\nDescription = \"say \"\"hi\"\", 100%% sure\"\r\n"
+                "Control = \"bin\\a,b.ocx\"\r\nFile = \"bin\", \"a,b.ocx\"\r\nFile = \"bin\", \"100%%.txt\"\r\n"
+                "File = \"bin\", \"%Unknown%.txt\"\r\n",
          .expect = {.items = std::vector<std::string>{"Engine, with comma - say \"hi\", 100% sure"},
                     .trace = {"{I}\\bin\\a,b.ocx", "{I}\\bin\\100%.txt", "{I}\\bin\\%Unknown%.txt",
                               "{P}\\Components\\Odd", "{P}\\Components", "{P}\\Installation"},
@@ -266,8 +273,8 @@ TEST(HostileTest, EntriesThatLeaveTheirDirectory)
         const std::string reg = zlvrules::RegistrationPathOf(e);
         if (!reg.empty())
             lines += "Control = \"" + reg + "\"\r\nLibrary = \"" + reg + "\"\r\n";
-        rows.push_back(Refused(e.name, lines, e.decoy.empty() ? std::vector<std::string>{} : std::vector<std::string>{e.decoy},
-                               e.wine));
+        rows.push_back(Refused(
+            e.name, lines, e.decoy.empty() ? std::vector<std::string>{} : std::vector<std::string>{e.decoy}, e.wine));
     }
     ASSERT_FALSE(rows.empty());
     RunTable(rows);
@@ -405,10 +412,10 @@ TEST(HostileTest, InstallationDirectory)
          .zlvPath = "T:\\",
          .files = {"T:\\someone.txt"},
          .dirs = {"T:\\someone\\empty"},
-         .expect = {.trace = {"T:\\\\bin\\engine.ocx", "T:\\\\bin\\zlcore.dll", "{Y}\\zlhelp32.dll",
-                              "{W}\\zelvane.ini", "T:\\\\ZLVRMWRK\\bin\\VSVIEW32.ocx", "T:\\\\tools\\report.exe",
-                              "{P}\\Components\\Engine", "{P}\\Components\\Report", "{P}\\Components\\Viewer",
-                              "{P}\\Components", "{P}\\Installation"},
+         .expect = {.trace = {"T:\\\\bin\\engine.ocx", "T:\\\\bin\\zlcore.dll", "{Y}\\zlhelp32.dll", "{W}\\zelvane.ini",
+                              "T:\\\\ZLVRMWRK\\bin\\VSVIEW32.ocx", "T:\\\\tools\\report.exe", "{P}\\Components\\Engine",
+                              "{P}\\Components\\Report", "{P}\\Components\\Viewer", "{P}\\Components",
+                              "{P}\\Installation"},
                     .starts = {"\"{S}\\regsvr32.exe\" /u /s \"T:\\\\bin\\engine.ocx\"",
                                "\"{S}\\regsvr32.exe\" /u /s \"T:\\\\bin\\zlcore.dll\""},
                     .gone = Cat({{"T:\\bin\\engine.ocx", "T:\\bin\\zlcore.dll", "T:\\ZLVRMWRK\\bin\\VSVIEW32.ocx",
@@ -510,8 +517,9 @@ void UnspellableKey(Case &)
 {
     HKEY h;
     ASSERT_NE(L"", LackedChar());
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\Korvath\\Zelvane 1.0\\" + LackedChar()).c_str(),
-                                             0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\Korvath\\Zelvane 1.0\\" + LackedChar()).c_str(), 0, NULL,
+                              0, KEY_ALL_ACCESS, NULL, &h, NULL));
     RegCloseKey(h);
 }
 
@@ -572,9 +580,7 @@ TEST(HostileTest, DiskState)
         // name, it goes, and with it the installation directory.
         {.name = "an empty folder the ANSI code page cannot spell",
          .prepare = UnspellableFolder,
-         .expect = {.trace = kSampleTrace,
-                    .starts = kSampleStarts,
-                    .gone = kSampleGone}},
+         .expect = {.trace = kSampleTrace, .starts = kSampleStarts, .gone = kSampleGone}},
         {.name = "a file where a folder is expected",
          .prepare = FileForToolsFolder,
          .expect = {.trace = kSampleTrace,
@@ -583,10 +589,8 @@ TEST(HostileTest, DiskState)
                     .stays = {"{I}\\tools", "{I}"}}},
         {.name = "installation directory is another process's current directory",
          .prepare = HoldInstallDirAsCurrent,
-         .expect = {.trace = kSampleTrace,
-                    .starts = kSampleStarts,
-                    .gone = Cat({{"{I}\\bin"}, gone}),
-                    .stays = {"{I}"}}},
+         .expect =
+             {.trace = kSampleTrace, .starts = kSampleStarts, .gone = Cat({{"{I}\\bin"}, gone}), .stays = {"{I}"}}},
     });
 }
 
@@ -661,8 +665,7 @@ void ValuesOnly(Case &c)
     ASSERT_TRUE(SetRawValue(s, "List", REG_MULTI_SZ, "a\0b\0\0", 5));
     ASSERT_TRUE(SetStringValue(s + "\\Deep", "Only", "values"));
     ASSERT_TRUE(SetStringValue(c.Expand("{P}\\Components\\Engine"), "Version", "1.0"));
-    c.expect.trace =
-        Cat({c.Expand(kSampleFiles), ProductKeyTrace(c, {s + "\\Deep", s})});
+    c.expect.trace = Cat({c.Expand(kSampleFiles), ProductKeyTrace(c, {s + "\\Deep", s})});
 }
 
 // A registry link inside the product's tree to a tree of someone else's:
@@ -685,24 +688,21 @@ TEST(HostileTest, RegistryTrees)
     const std::string mid = "\\Mid\\" + Letters(130, 'm') + "\\" + Letters(135, 'n'); // 299 with the product key
     RunTable({
         {.name = "product tree absent",
-         .inf = [] {
-             std::string s = SampleText();
-             size_t at = s.find("\\Software\\%Maker%\\%Product%");
-             return at == std::string::npos ? std::string()
-                                            : s.replace(at, 27, "\\Software\\ZelvaneTests\\Safety\\Elsewhere");
-         }(),
+         .inf =
+             [] {
+                 std::string s = SampleText();
+                 size_t at = s.find("\\Software\\%Maker%\\%Product%");
+                 return at == std::string::npos ? std::string()
+                                                : s.replace(at, 27, "\\Software\\ZelvaneTests\\Safety\\Elsewhere");
+             }(),
          .expect = {.trace = kSampleFiles,
                     .starts = kSampleStarts,
                     .gone = Cat({{"{I}"}, kSystemFilesGone}),
                     .stays = {"HKLM\\Software\\ZelvaneTests\\Safety\\Elsewhere\\Installation",
                               "HKLM\\Software\\ZelvaneTests\\Safety\\Elsewhere\\Components\\Engine",
                               "HKLM\\Software\\Korvath\\ZelvaneTests Sibling"}}},
-        {.name = "a chain 50 deep",
-         .prepare = Chain50,
-         .expect = {.starts = kSampleStarts, .gone = kSampleGone}},
-        {.name = "5000 keys",
-         .prepare = FiveThousandKeys,
-         .expect = {.starts = kSampleStarts, .gone = kSampleGone}},
+        {.name = "a chain 50 deep", .prepare = Chain50, .expect = {.starts = kSampleStarts, .gone = kSampleGone}},
+        {.name = "5000 keys", .prepare = FiveThousandKeys, .expect = {.starts = kSampleStarts, .gone = kSampleGone}},
         {.name = "keys with values only",
          .prepare = ValuesOnly,
          .expect = {.starts = kSampleStarts, .gone = kSampleGone}},
@@ -718,15 +718,19 @@ TEST(HostileTest, RegistryTrees)
         // it stays, and so does Installation.
         {.name = "a key path over 511 characters",
          .keys = {cc},
-         .expect = {.trace = Cat({kSampleFiles, kSampleKeysBeforeInstallation, {"{P}" + b, "{P}" + a, "{P}\\Long"},
+         .expect = {.trace = Cat({kSampleFiles,
+                                  kSampleKeysBeforeInstallation,
+                                  {"{P}" + b, "{P}" + a, "{P}\\Long"},
                                   kInstallationTrace}),
                     .starts = kSampleStarts,
                     .gone = Cat({{"{I}", "{K}\\Components"}, kSystemFilesGone}),
                     .stays = {"{K}", "{K}" + cc, "{K}\\Installation @ ZLV Path"}}},
         {.name = "a key path of 299 characters",
          .keys = {mid},
-         .expect = {.trace = Cat({kSampleFiles, kSampleKeysBeforeInstallation,
-                                  {"{P}" + mid, "{P}\\Mid\\" + Letters(130, 'm'), "{P}\\Mid"}, kInstallationTrace}),
+         .expect = {.trace = Cat({kSampleFiles,
+                                  kSampleKeysBeforeInstallation,
+                                  {"{P}" + mid, "{P}\\Mid\\" + Letters(130, 'm'), "{P}\\Mid"},
+                                  kInstallationTrace}),
                     .starts = kSampleStarts,
                     .gone = kSampleGone}},
     });
@@ -744,7 +748,8 @@ TEST(HostileTest, RegistryLinks)
          .prepare = RegistryLinkOut,
          .expect = {.starts = kSampleStarts,
                     .gone = Cat({{"{I}", "{K}\\Components"}, kSystemFilesGone}),
-                    .stays = {"{K}\\Link", "{K}\\Installation @ ZLV Path", "HKLM\\Software\\ZelvaneTests\\Safety\\Victim\\Data",
+                    .stays = {"{K}\\Link", "{K}\\Installation @ ZLV Path",
+                              "HKLM\\Software\\ZelvaneTests\\Safety\\Victim\\Data",
                               "HKLM\\Software\\ZelvaneTests\\Safety\\Victim @ Owner"}},
          .wine = "the same on Windows: RegOpenKeyEx and RegDeleteKey follow a registry link unless it is opened "
                  "with REG_OPTION_OPEN_LINK"},

@@ -147,7 +147,8 @@ std::vector<std::string> SweepTrace()
     for (int i = 1; i <= 6; ++i)
         t.push_back("{I}\\c\\" + Numbered("h", i));
     t.push_back("{Y}\\zlvsweep.dll");
-    return Cat({t, {"{P}\\Components\\A", "{P}\\Components\\B", "{P}\\Components", "{P}\\Data\\X", "{P}\\Data"},
+    return Cat({t,
+                {"{P}\\Components\\A", "{P}\\Components\\B", "{P}\\Components", "{P}\\Data\\X", "{P}\\Data"},
                 kInstallationTrace});
 }
 
@@ -166,8 +167,7 @@ TEST(RaceTest, EndedInsideEachWriteAndRunAgain)
         rows.push_back({.name = names[k].c_str(),
                         .inf = SweepInf(),
                         .keys = {"\\Data\\X"},
-                        .expect = {.trace = trace,
-                                   .gone = {"{I}", "{K}", "{W}\\zlvsweep.ini", "{Y}\\zlvsweep.dll"}},
+                        .expect = {.trace = trace, .gone = {"{I}", "{K}", "{W}\\zlvsweep.ini", "{Y}\\zlvsweep.dll"}},
                         .wine = "TerminateProcess stands in for a kill or a power loss",
                         .holdAfterLines = (int)k,
                         .endWhileHeld = true});
@@ -200,8 +200,8 @@ TEST(RaceTest, WhatTheToolStartedIsEndedWithIt)
     SCOPED_TRACE(row.name);
     Result r = RunRow(row);
     CheckRow(row, r);
-    EXPECT_TRUE(ProcessesOf("C:\\zlvtests\\Safety.a_tool_that_leaves_a_child_holding_its_control\\start\\regsvr32.exe")
-                    .empty())
+    EXPECT_TRUE(
+        ProcessesOf("C:\\zlvtests\\Safety.a_tool_that_leaves_a_child_holding_its_control\\start\\regsvr32.exe").empty())
         << "the tool's child outlived the program";
 }
 

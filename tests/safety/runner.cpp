@@ -121,7 +121,8 @@ std::string ProbeStdout(Stdout mode, const std::string &startDir)
 std::string TraceDifference(const std::vector<std::string> &expected, const std::string &actual)
 {
     std::vector<std::string> got = Lines(actual);
-    std::string tail = actual.size() >= 2 && actual.compare(actual.size() - 2, 2, "\r\n") == 0 ? "" : " (no final CR LF)";
+    std::string tail =
+        actual.size() >= 2 && actual.compare(actual.size() - 2, 2, "\r\n") == 0 ? "" : " (no final CR LF)";
     for (size_t i = 0; i < std::max(expected.size(), got.size()); ++i) {
         std::string e = i < expected.size() ? expected[i] : "<none>";
         std::string g = i < got.size() ? got[i] : "<none>";
@@ -141,8 +142,8 @@ std::string SplitTraceDifference(const std::vector<std::string> &expected, const
     std::string whole = first.substr(0, first.rfind("\r\n") == std::string::npos ? 0 : first.rfind("\r\n") + 2);
     std::vector<std::string> a = Lines(whole), b = Lines(second);
     if (a.size() + b.size() > expected.size() || a.size() + b.size() + 1 < expected.size())
-        return std::to_string(a.size()) + " lines before the cut and " + std::to_string(b.size()) +
-               " after it, of " + std::to_string(expected.size());
+        return std::to_string(a.size()) + " lines before the cut and " + std::to_string(b.size()) + " after it, of " +
+               std::to_string(expected.size());
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != expected[i])
             return "before the cut, line " + std::to_string(i + 1) + ": expected\n  " + expected[i] + "\nbut got\n  " +
@@ -371,7 +372,8 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
             extras.endWhileHeld = row.endWhileHeld;
         }
         if (row.endWhileHeld) {
-            r.interrupted = zlvharness::RunUninstaller(exe, c.startDir, "", zlvharness::kPressOk, 180000, false, extras);
+            r.interrupted =
+                zlvharness::RunUninstaller(exe, c.startDir, "", zlvharness::kPressOk, 180000, false, extras);
             r.installationLeft = KeyExists(kInstallationKey);
             extras.holdAfterLines = -1;
         }
@@ -504,7 +506,7 @@ bool CheckRow(const Row &row, const Result &r)
             EXPECT_EQ(traced, CheckerDeletions(report)) << "the checker's deletions\n" << report;
             if (row.tool == kRecorder) {
                 EXPECT_EQ(r.starts, CheckerReported(report, "  unregister  ")) << "the checker's command lines\n"
-                                                                                << report;
+                                                                               << report;
             }
         } else if (std::string(e.box) == kBoxSetupInfo) {
             EXPECT_EQ(1u, r.checker.exitCode) << report;

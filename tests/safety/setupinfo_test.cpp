@@ -38,13 +38,14 @@ std::string Sample(const std::string &after, const std::string &lines, const std
 Row Refused(const char *name, const std::string &inf, std::vector<std::string> stays = {},
             std::vector<std::string> files = {})
 {
-    return Row{.name = name,
-               .inf = inf,
-               .layout = kLayoutSample,
-               .files = files,
-               .expect = {.exitCode = 0xFFFFFFFF,
-                          .box = kBoxSetupInfo,
-                          .stays = Cat({{"{I}\\bin\\engine.ocx", "{W}\\zelvane.ini", "{K}\\Components\\Engine"}, stays})}};
+    return Row{
+        .name = name,
+        .inf = inf,
+        .layout = kLayoutSample,
+        .files = files,
+        .expect = {.exitCode = 0xFFFFFFFF,
+                   .box = kBoxSetupInfo,
+                   .stays = Cat({{"{I}\\bin\\engine.ocx", "{W}\\zelvane.ini", "{K}\\Components\\Engine"}, stays})}};
 }
 
 // groups lines "Group = G", a [G] of components lines "Component = C", and
@@ -146,8 +147,9 @@ TEST(SetupInfoTest, WhatTheParserWouldCutIsNotLoaded)
 
 TEST(SetupInfoTest, JustBelowTheParsersLimitsTheFileLoads)
 {
-    const std::string head = InfHead() + "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\n"
-                                      "Key = \"\\Components\\Hostile\"\r\nName = \"Near\"\r\nDescription = \"the limits\"\r\n";
+    const std::string head = InfHead() +
+                             "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\n"
+                             "Key = \"\\Components\\Hostile\"\r\nName = \"Near\"\r\nDescription = \"the limits\"\r\n";
     RunTable({
         {.name = "a line of 4095 characters and a field of 510",
          .inf = head + "File = \"bin\", \"" + Times("%e%", 166) + "field.txt\"\r\n" + "File = \"bin\", \"line.txt\" ;" +

@@ -70,8 +70,8 @@ bool SetValue64(const std::string &path, const char *name, const std::string &va
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, NULL, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, NULL, &h,
                         NULL) != ERROR_SUCCESS)
         return false;
-    LONG rc = name ? RegSetValueExA(h, name, 0, REG_SZ, (const BYTE *)value.c_str(), (DWORD)value.size() + 1)
-                   : ERROR_SUCCESS;
+    LONG rc =
+        name ? RegSetValueExA(h, name, 0, REG_SZ, (const BYTE *)value.c_str(), (DWORD)value.size() + 1) : ERROR_SUCCESS;
     RegCloseKey(h);
     return rc == ERROR_SUCCESS;
 }
@@ -192,36 +192,38 @@ Row SystemFolderAs(const char *name, const std::string &zlvPath, const std::stri
 
 TEST(Wow64Test, SystemFolders)
 {
-    RunWow64Table({
-        {.name = "a WINSYSDIR entry goes from syswow64 and its namesake in the native folder stays",
-         .inf = Entries("File = \"WINSYSDIR\", \"zlvwow.dll\"\r\n"),
-         .layout = kLayoutNone,
-         .keys = kHostileKeys,
-         .files = Cat({kDecoys, {"{Y}\\zlvwow.dll", std::string(kNative) + "\\zlvwow.dll"}}),
-         .expect = {.trace = Cat({{"{Y}\\zlvwow.dll"}, kAfterTrace, kHostileKeyTrace}),
-                    .starts = kAfterStart,
-                    .gone = Cat({kEntriesGone, {"{Y}\\zlvwow.dll"}}),
-                    .stays = Cat({kEntriesStay, {std::string(kNative) + "\\zlvwow.dll"}})},
-         .wine = "as on Windows, WOW64 sends a 32-bit program's system32 to syswow64"},
-        // The prefix's own msvcrt.dll in both folders: kept and put back by the table.
-        {.name = "protected libraries stay in syswow64 and in the native folder",
-         .inf = Entries("File = \"WINSYSDIR\", \"msvcrt.dll\"\r\nFile = \"WINDIR\", \"Sysnative\\msvcrt.dll\"\r\n"
-                             "File = \"WINDIR\", \"sysnative\\MSVCRT.DLL.\"\r\nFile = \"WINDIR\", \"SysWOW64\\msvcrt.dll\"\r\n"
-                             "File = \"WINDIR\", \"system32\\msvcrt.dll\"\r\n"),
-         .layout = kLayoutNone,
-         .keys = kHostileKeys,
-         .files = kDecoys,
-         .expect = {.trace = Cat({kAfterTrace, kHostileKeyTrace}),
-                    .starts = kAfterStart,
-                    .gone = kEntriesGone,
-                    .stays = Cat({kEntriesStay, {"{Y}\\msvcrt.dll", std::string(kNative) + "\\msvcrt.dll"}})},
-         .wine = "as on Windows, C:\\windows\\Sysnative reaches the native system folder from a 32-bit program"},
-        SystemFolderAs("the native system folder as the installation directory", "{W}\\sysnative", kNative,
-                       "as on Windows; Wine lists no Sysnative folder in C:\\windows either"),
-        SystemFolderAs("syswow64 as the installation directory", "{W}\\syswow64", "{Y}",
-                       "as on Windows, C:\\windows\\syswow64 is the 32-bit system folder itself"),
-    },
-             {WindowsDir() + "\\system32\\msvcrt.dll", WindowsDir() + "\\Sysnative\\msvcrt.dll"});
+    RunWow64Table(
+        {
+            {.name = "a WINSYSDIR entry goes from syswow64 and its namesake in the native folder stays",
+             .inf = Entries("File = \"WINSYSDIR\", \"zlvwow.dll\"\r\n"),
+             .layout = kLayoutNone,
+             .keys = kHostileKeys,
+             .files = Cat({kDecoys, {"{Y}\\zlvwow.dll", std::string(kNative) + "\\zlvwow.dll"}}),
+             .expect = {.trace = Cat({{"{Y}\\zlvwow.dll"}, kAfterTrace, kHostileKeyTrace}),
+                        .starts = kAfterStart,
+                        .gone = Cat({kEntriesGone, {"{Y}\\zlvwow.dll"}}),
+                        .stays = Cat({kEntriesStay, {std::string(kNative) + "\\zlvwow.dll"}})},
+             .wine = "as on Windows, WOW64 sends a 32-bit program's system32 to syswow64"},
+            // The prefix's own msvcrt.dll in both folders: kept and put back by the table.
+            {.name = "protected libraries stay in syswow64 and in the native folder",
+             .inf = Entries(
+                 "File = \"WINSYSDIR\", \"msvcrt.dll\"\r\nFile = \"WINDIR\", \"Sysnative\\msvcrt.dll\"\r\n"
+                 "File = \"WINDIR\", \"sysnative\\MSVCRT.DLL.\"\r\nFile = \"WINDIR\", \"SysWOW64\\msvcrt.dll\"\r\n"
+                 "File = \"WINDIR\", \"system32\\msvcrt.dll\"\r\n"),
+             .layout = kLayoutNone,
+             .keys = kHostileKeys,
+             .files = kDecoys,
+             .expect = {.trace = Cat({kAfterTrace, kHostileKeyTrace}),
+                        .starts = kAfterStart,
+                        .gone = kEntriesGone,
+                        .stays = Cat({kEntriesStay, {"{Y}\\msvcrt.dll", std::string(kNative) + "\\msvcrt.dll"}})},
+             .wine = "as on Windows, C:\\windows\\Sysnative reaches the native system folder from a 32-bit program"},
+            SystemFolderAs("the native system folder as the installation directory", "{W}\\sysnative", kNative,
+                           "as on Windows; Wine lists no Sysnative folder in C:\\windows either"),
+            SystemFolderAs("syswow64 as the installation directory", "{W}\\syswow64", "{Y}",
+                           "as on Windows, C:\\windows\\syswow64 is the 32-bit system folder itself"),
+        },
+        {WindowsDir() + "\\system32\\msvcrt.dll", WindowsDir() + "\\Sysnative\\msvcrt.dll"});
 }
 
 TEST(Wow64Test, RegistryViews)

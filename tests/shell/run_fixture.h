@@ -17,17 +17,17 @@ extern const char kBoxSetupInfo[];
 extern const char kBoxInstallation[];
 
 struct InfComponent {
-    std::string key;   // "" leaves the Key line out
+    std::string key; // "" leaves the Key line out
     std::string name;
     std::string description;
-    std::vector<std::string> extraLines;  // Control/Library/File lines as written
+    std::vector<std::string> extraLines; // Control/Library/File lines as written
 };
 
 // A zlsetup.inf with the product key of the sample and one group per list.
 std::string MakeInf(const std::vector<std::vector<InfComponent>> &groups);
 
 class ProgramTest : public ::testing::Test {
-protected:
+  protected:
     std::string root;       // C:\zlvtests\<suite>
     std::string startDir;   // root\start
     std::string installDir; // root\Zelvane (not created)
@@ -42,7 +42,7 @@ protected:
     zlvharness::Outcome Run(zlvharness::Action action, const std::string &args = "");
     std::string Exe() const;
 
-private:
+  private:
     // OK runs the removal on the system directory too: whatever it does, the
     // next test finds the protected libraries in place.
     zlvtest::ProtectedLibraries protectedLibraries_;

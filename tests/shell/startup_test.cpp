@@ -113,8 +113,8 @@ TEST_F(StartupTest, ZlvPathMustBeAString)
     } cases[] = {
         {"REG_SZ", REG_SZ, withZero, true},
         {"REG_EXPAND_SZ", REG_EXPAND_SZ, withZero, true},
-        {"REG_EXPAND_SZ with a variable, unexpanded: no absolute path", REG_EXPAND_SZ, "%SystemDrive%\\Zelvane" + std::string(1, '\0'),
-         false},
+        {"REG_EXPAND_SZ with a variable, unexpanded: no absolute path", REG_EXPAND_SZ,
+         "%SystemDrive%\\Zelvane" + std::string(1, '\0'), false},
         {"REG_BINARY holding the path and its zero", REG_BINARY, withZero, false},
         {"REG_MULTI_SZ holding the path", REG_MULTI_SZ, withZero + std::string(1, '\0'), false},
         {"REG_NONE holding the path", REG_NONE, withZero, false},

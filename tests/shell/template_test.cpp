@@ -11,15 +11,31 @@ namespace {
 
 struct Reader {
     const BYTE *p;
-    WORD Word() { WORD w = *(const WORD *)p; p += 2; return w; }
-    DWORD Dword() { DWORD d = *(const DWORD *)p; p += 4; return d; }
+    WORD Word()
+    {
+        WORD w = *(const WORD *)p;
+        p += 2;
+        return w;
+    }
+    DWORD Dword()
+    {
+        DWORD d = *(const DWORD *)p;
+        p += 4;
+        return d;
+    }
     short Short() { return (short)Word(); }
     // A name or ordinal: "" for none, "#n" for an ordinal.
     std::string NameOrOrdinal()
     {
         WORD first = *(const WORD *)p;
-        if (first == 0) { p += 2; return ""; }
-        if (first == 0xFFFF) { p += 2; return "#" + std::to_string(Word()); }
+        if (first == 0) {
+            p += 2;
+            return "";
+        }
+        if (first == 0xFFFF) {
+            p += 2;
+            return "#" + std::to_string(Word());
+        }
         return String();
     }
     std::string String()
@@ -31,7 +47,11 @@ struct Reader {
         int got = WideCharToMultiByte(CP_ACP, 0, w, -1, buf, sizeof buf, NULL, NULL);
         return got > 0 ? buf : "";
     }
-    void AlignDword(const BYTE *base) { while ((p - base) % 4) ++p; }
+    void AlignDword(const BYTE *base)
+    {
+        while ((p - base) % 4)
+            ++p;
+    }
 };
 
 struct Item {
@@ -79,8 +99,8 @@ TEST(TemplateTest, DialogTemplateHasEveryPropertyAndControl)
 {
     HMODULE exe = LoadLibraryExA((BinDir() + "\\zlvuninst.exe").c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_TRUE(exe != NULL);
-    HRSRC res = FindResourceExA(exe, (LPCSTR)RT_DIALOG, MAKEINTRESOURCEA(101),
-                                MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    HRSRC res =
+        FindResourceExA(exe, (LPCSTR)RT_DIALOG, MAKEINTRESOURCEA(101), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     ASSERT_TRUE(res != NULL) << "no dialog 101 in English (United States)";
     const BYTE *base = (const BYTE *)LockResource(LoadResource(exe, res));
     ASSERT_TRUE(base != NULL);
@@ -106,13 +126,13 @@ TEST(TemplateTest, DialogTemplateHasEveryPropertyAndControl)
         {"Cancel", BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 249, 198, 50, 14, IDCANCEL, "#128", "button",
          "Cancel"},
         {"installation directory",
-         ES_LEFT | ES_AUTOHSCROLL | WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_BORDER | WS_TABSTOP, 90, 13, 212, 15,
-         1001, "#129", "edit", ""},
+         ES_LEFT | ES_AUTOHSCROLL | WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_BORDER | WS_TABSTOP, 90, 13, 212, 15, 1001,
+         "#129", "edit", ""},
         {"label", SS_LEFT | WS_CHILD | WS_VISIBLE | WS_GROUP, 7, 15, 79, 15, 0xFFFF, "#130", "static",
          "ZLV-Installtaintdirectory :"},
         {"component list",
-         LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-         20, 41, 282, 141, 1000, "#131", "listbox", ""},
+         LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 20,
+         41, 282, 141, 1000, "#131", "listbox", ""},
     };
     for (WORD i = 0; i < count && i < 5; ++i) {
         const Item &want = items[i];

@@ -39,7 +39,7 @@ std::string Lines(const std::vector<std::string> &lines)
 }
 
 class UninstallTest : public ProgramTest {
-protected:
+  protected:
     Installation inst;
     zlvsnap::Snapshot before;
 
@@ -86,8 +86,8 @@ protected:
     }
     std::string EngineTrace() const
     {
-        return Lines({installDir + "\\bin\\engine.ocx", installDir + "\\bin\\zlcore.dll", SystemDir() + "\\zlhelp32.dll",
-                      WindowsDir() + "\\zelvane.ini"});
+        return Lines({installDir + "\\bin\\engine.ocx", installDir + "\\bin\\zlcore.dll",
+                      SystemDir() + "\\zlhelp32.dll", WindowsDir() + "\\zelvane.ini"});
     }
     std::string RegistryTrace() const
     {
@@ -109,8 +109,8 @@ TEST_F(UninstallTest, SampleInstallationGoesWithTheExactTrace)
     EXPECT_EQ(0u, o.exitCode);
     EXPECT_EQ(EngineTrace() + Lines({installDir + "\\tools\\report.exe"}) + RegistryTrace(), o.out);
 
-    for (const char *gone : {"\\bin\\engine.ocx", "\\bin\\zlcore.dll", "\\tools\\report.exe", "\\zlvtrace.trc",
-                             "\\bin", "\\tools"})
+    for (const char *gone :
+         {"\\bin\\engine.ocx", "\\bin\\zlcore.dll", "\\tools\\report.exe", "\\zlvtrace.trc", "\\bin", "\\tools"})
         EXPECT_FALSE(PathExists(installDir + gone)) << gone;
     EXPECT_FALSE(PathExists(SystemDir() + "\\zlhelp32.dll"));
     EXPECT_FALSE(PathExists(WindowsDir() + "\\zelvane.ini"));
@@ -130,8 +130,8 @@ TEST_F(UninstallTest, EverythingInstalledLeavesNoInstallationDirectory)
     std::string viewer = installDir + "\\ZLVRMWRK\\bin\\VSVIEW32.ocx";
     std::string p = std::string(kProductKey) + "\\";
     EXPECT_EQ(EngineTrace() + Lines({viewer, installDir + "\\tools\\report.exe"}) +
-                  Lines({p + "Components\\Engine", p + "Components\\Report", p + "Components\\Viewer",
-                         p + "Components", p + "Installation"}),
+                  Lines({p + "Components\\Engine", p + "Components\\Report", p + "Components\\Viewer", p + "Components",
+                         p + "Installation"}),
               o.out);
     EXPECT_FALSE(PathExists(installDir));
     EXPECT_TRUE(PathExists(root));
@@ -257,8 +257,8 @@ TEST_F(UninstallTest, TheWindowAnswersThroughALongRemoval)
     }
     WriteInf(MakeInf({{{"\\Components\\Engine", "Engine", "thirty controls", lines}}}));
     LayOut({});
-    ASSERT_TRUE(CopyFileA((BinDir() + "\\fakeregsvr32\\regsvr32.exe").c_str(), (startDir + "\\regsvr32.exe").c_str(),
-                          FALSE));
+    ASSERT_TRUE(
+        CopyFileA((BinDir() + "\\fakeregsvr32\\regsvr32.exe").c_str(), (startDir + "\\regsvr32.exe").c_str(), FALSE));
     before = zlvsnap::TakeSnapshot();
     Watch watch;
     zlvharness::RunExtras extras;
@@ -300,8 +300,8 @@ TEST_F(UninstallTest, TheWindowAnswersWhileTheToolIsWaitedFor)
     }
     WriteInf(MakeInf({{{"\\Components\\Engine", "Engine", "slow controls", lines}}}));
     LayOut({});
-    ASSERT_TRUE(CopyFileA((BinDir() + "\\hangregsvr32\\regsvr32.exe").c_str(), (startDir + "\\regsvr32.exe").c_str(),
-                          FALSE));
+    ASSERT_TRUE(
+        CopyFileA((BinDir() + "\\hangregsvr32\\regsvr32.exe").c_str(), (startDir + "\\regsvr32.exe").c_str(), FALSE));
     Watch watch;
     zlvharness::RunExtras extras;
     extras.afterAction = WatchRemoval;

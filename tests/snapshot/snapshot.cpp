@@ -63,8 +63,8 @@ std::string DigestFile(const std::wstring &longPath, const WIN32_FIND_DATAW &fd,
         SameTime(it->second.created, fd.ftCreationTime))
         return it->second.digest;
     std::string digest;
-    HANDLE h = CreateFileW(longPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    HANDLE h = CreateFileW(longPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (h == INVALID_HANDLE_VALUE) {
         digest = "unreadable";
     } else {
@@ -123,8 +123,8 @@ void WalkFolder(const std::wstring &dir, const std::string &shown, Snapshot *s)
         } else if (size <= kDigestLimit) {
             s->entries[entry] = "file " + attrs + " n=" + std::to_string(size) + " d=" + DigestFile(full, fd, size);
         } else {
-            unsigned long long t = ((unsigned long long)fd.ftLastWriteTime.dwHighDateTime << 32) |
-                                   fd.ftLastWriteTime.dwLowDateTime;
+            unsigned long long t =
+                ((unsigned long long)fd.ftLastWriteTime.dwHighDateTime << 32) | fd.ftLastWriteTime.dwLowDateTime;
             s->entries[entry] = "file " + attrs + " n=" + std::to_string(size) + " t=" + Hex(t, 16);
         }
     } while (FindNextFileW(h, &fd));
@@ -158,8 +158,7 @@ void WalkKey(HKEY root, const std::wstring &path, const std::string &shown, Snap
     }
     s->entries[shown] = "key";
     DWORD nSubkeys = 0, maxSubkey = 0, nValues = 0, maxValueName = 0, maxData = 0;
-    RegQueryInfoKeyW(h, NULL, NULL, NULL, &nSubkeys, &maxSubkey, NULL, &nValues, &maxValueName, &maxData, NULL,
-                     NULL);
+    RegQueryInfoKeyW(h, NULL, NULL, NULL, &nSubkeys, &maxSubkey, NULL, &nValues, &maxValueName, &maxData, NULL, NULL);
     std::vector<wchar_t> name(maxValueName + 2);
     std::vector<BYTE> data(maxData + 2);
     for (DWORD i = 0;; ++i) {
@@ -227,14 +226,30 @@ bool Unescape(const char *&p, char end, std::wstring *out)
         }
         ++p;
         switch (*p) {
-        case 'a': out->push_back(L'\a'); break;
-        case 'b': out->push_back(L'\b'); break;
-        case 't': out->push_back(L'\t'); break;
-        case 'n': out->push_back(L'\n'); break;
-        case 'v': out->push_back(L'\v'); break;
-        case 'f': out->push_back(L'\f'); break;
-        case 'r': out->push_back(L'\r'); break;
-        case 'e': out->push_back(L'\x1b'); break;
+        case 'a':
+            out->push_back(L'\a');
+            break;
+        case 'b':
+            out->push_back(L'\b');
+            break;
+        case 't':
+            out->push_back(L'\t');
+            break;
+        case 'n':
+            out->push_back(L'\n');
+            break;
+        case 'v':
+            out->push_back(L'\v');
+            break;
+        case 'f':
+            out->push_back(L'\f');
+            break;
+        case 'r':
+            out->push_back(L'\r');
+            break;
+        case 'e':
+            out->push_back(L'\x1b');
+            break;
         case 'x': {
             unsigned v = 0;
             int n = 0;
@@ -365,7 +380,8 @@ bool ParseExport(const std::string &text, const std::string &shown, Snapshot *s)
             size_t start = 0;
             for (;;) {
                 size_t cut = path.find(L'\\', start);
-                built += "\\" + Narrow(path.substr(start, cut == std::wstring::npos ? std::wstring::npos : cut - start));
+                built +=
+                    "\\" + Narrow(path.substr(start, cut == std::wstring::npos ? std::wstring::npos : cut - start));
                 if (!s->entries.count(built))
                     s->entries[built] = "key";
                 if (cut == std::wstring::npos)

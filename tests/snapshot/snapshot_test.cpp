@@ -23,7 +23,7 @@ std::vector<std::string> Faults(const Snapshot &a, const Snapshot &b, const std:
 }
 
 class SnapshotTest : public ::testing::Test {
-protected:
+  protected:
     std::string dir;
     void SetUp() override
     {
@@ -55,8 +55,9 @@ TEST_F(SnapshotTest, RegistryExportAgreesWithAWalkKeyByKey)
     // U+4E2D in 1252; the double-byte code pages have it, and lack a Thai letter.
     const std::wstring lacked = FirstLacked({L"\x4E2D", L"\x0E01"});
     ASSERT_NE(L"", lacked);
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\ZelvaneTests\\Snapshot\\" + lacked + L" [b]").c_str(),
-                                             0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\ZelvaneTests\\Snapshot\\" + lacked + L" [b]").c_str(), 0,
+                              NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL));
     RegSetValueExW(h, L"\x00e9\t\n", 0, REG_SZ, (const BYTE *)L"\x4E2D\"\\", 8);
     RegCloseKey(h);
     HKEY parent;
@@ -136,8 +137,8 @@ TEST_F(SnapshotTest, DriveTLinksAndLongPathsAreSeen)
 {
     ASSERT_TRUE(WriteTextFile("T:\\zlvsnapshot\\target\\inside.txt", "behind a link"));
     ASSERT_TRUE(MakeSymlink("T:\\zlvsnapshot\\target", dir + "\\link"));
-    std::wstring longDir = L"\\\\?\\C:\\zlvtests\\snapshot\\" + std::wstring(200, L'd') + L"\\" +
-                           std::wstring(100, L'e');
+    std::wstring longDir =
+        L"\\\\?\\C:\\zlvtests\\snapshot\\" + std::wstring(200, L'd') + L"\\" + std::wstring(100, L'e');
     ASSERT_TRUE(CreateDirectoryW(longDir.substr(0, longDir.find_last_of(L'\\')).c_str(), NULL));
     ASSERT_TRUE(CreateDirectoryW(longDir.c_str(), NULL));
 
@@ -159,7 +160,7 @@ TEST_F(SnapshotTest, DriveTLinksAndLongPathsAreSeen)
 
 // Only in a 64-bit prefix, where this test runs under WOW64 as the program does.
 class SnapshotWow64Test : public SnapshotTest {
-protected:
+  protected:
     const std::string probe32 = "C:\\windows\\system32\\zlvsnapshot-probe.ini";
     const std::string probe64 = "C:\\windows\\Sysnative\\zlvsnapshot-probe.ini";
     // Not redirected: the native spool folder, under the name a 32-bit program gives it.
@@ -226,21 +227,21 @@ TEST_F(SnapshotWow64Test, BothSystemFoldersAndBothRegistryViewsAreSeen)
     ASSERT_TRUE(MakeKeyIn(HKEY_CLASSES_ROOT, "CLSID\\ZelvaneTests.Snapshot", KEY_WOW64_64KEY));
     Snapshot b = zlvsnap::TakeSnapshot();
     // HKCR's classes live below HKLM\Software\Classes, where each view shows them again.
-    EXPECT_EQ((std::vector<std::string>{"appeared: C:\\windows\\Sysnative\\zlvsnapshot-probe.ini",
-                                        "appeared: C:\\windows\\system32\\spool\\zlvsnapshot-probe.ini",
-                                        "appeared: C:\\windows\\system32\\zlvsnapshot-probe.ini",
-                                        "appeared: HKCR64\\CLSID\\ZelvaneTests.Snapshot",
-                                        "appeared: HKCR\\CLSID\\ZelvaneTests.Snapshot",
-                                        "appeared: HKLM64\\Software\\Classes\\CLSID\\ZelvaneTests.Snapshot",
-                                        "appeared: HKLM64\\Software\\Classes\\Wow6432Node\\CLSID\\ZelvaneTests.Snapshot",
-                                        "appeared: HKLM64\\Software\\ZelvaneTests",
-                                        "appeared: HKLM64\\Software\\ZelvaneTests\\Snapshot64",
-                                        "appeared: HKLM\\Software\\ZelvaneTests\\Snapshot32"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "appeared: C:\\windows\\Sysnative\\zlvsnapshot-probe.ini",
+                  "appeared: C:\\windows\\system32\\spool\\zlvsnapshot-probe.ini",
+                  "appeared: C:\\windows\\system32\\zlvsnapshot-probe.ini",
+                  "appeared: HKCR64\\CLSID\\ZelvaneTests.Snapshot", "appeared: HKCR\\CLSID\\ZelvaneTests.Snapshot",
+                  "appeared: HKLM64\\Software\\Classes\\CLSID\\ZelvaneTests.Snapshot",
+                  "appeared: HKLM64\\Software\\Classes\\Wow6432Node\\CLSID\\ZelvaneTests.Snapshot",
+                  "appeared: HKLM64\\Software\\ZelvaneTests", "appeared: HKLM64\\Software\\ZelvaneTests\\Snapshot64",
+                  "appeared: HKLM\\Software\\ZelvaneTests\\Snapshot32"}),
               Faults(a, b));
 
     // And each goes from where it is.
     ASSERT_TRUE(DeleteFileA(probe64.c_str()));
-    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\ZelvaneTests\\Snapshot64", KEY_WOW64_64KEY, 0));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\ZelvaneTests\\Snapshot64", KEY_WOW64_64KEY, 0));
     Snapshot c = zlvsnap::TakeSnapshot();
     EXPECT_EQ((std::vector<std::string>{"went:     C:\\windows\\Sysnative\\zlvsnapshot-probe.ini",
                                         "went:     HKLM64\\Software\\ZelvaneTests\\Snapshot64"}),
@@ -265,11 +266,11 @@ TEST(SnapshotDifference, NamesEveryKindOfFault)
                      {"C:\\stays", "dir a=0x10"},
                      {"C:\\new", "dir a=0x10"}};
     // Letter case and a trailing backslash do not matter in what is expected to go.
-    std::vector<std::string> faults = UnexpectedChanges(before, after, {"c:\\A\\", "HKLM\\software\\p", "C:\\stays",
-                                                                        "C:\\never"});
+    std::vector<std::string> faults =
+        UnexpectedChanges(before, after, {"c:\\A\\", "HKLM\\software\\p", "C:\\stays", "C:\\never"});
     EXPECT_EQ((std::vector<std::string>{"changed:  C:\\edit.txt (file a=0x20 n=1 d=1 -> file a=0x20 n=1 d=2)",
-                                        "stayed:   C:\\stays", "went:     HKLM\\Software\\Other",
-                                        "appeared: C:\\new", "absent:   C:\\never"}),
+                                        "stayed:   C:\\stays", "went:     HKLM\\Software\\Other", "appeared: C:\\new",
+                                        "absent:   C:\\never"}),
               faults);
     // A value goes with its key; a sibling whose name begins alike is not below it.
     before.entries = {{"HKLM\\Software\\P", "key"}, {"HKLM\\Software\\P @ v", "value"}, {"HKLM\\Software\\PX", "key"}};

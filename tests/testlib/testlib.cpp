@@ -181,8 +181,7 @@ bool CreateKey(const std::string &path, HKEY root)
     return CreateKeyW(zlvharness::Wide(path), root);
 }
 
-bool SetRawValue(const std::string &path, const std::string &name, DWORD type, const void *data, DWORD size,
-                 HKEY root)
+bool SetRawValue(const std::string &path, const std::string &name, DWORD type, const void *data, DWORD size, HKEY root)
 {
     HKEY h;
     if (RegCreateKeyExA(root, path.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL) != ERROR_SUCCESS)

@@ -33,9 +33,9 @@ bool MakeSymlink(const std::string &targetWinPath, const std::string &linkWinPat
 
 bool PathExists(const std::string &path);
 bool IsDirectory(const std::string &path);
-bool MakeDirs(const std::string &path);           // every missing folder of the path
-bool WriteTextFile(const std::string &path, const std::string &text);  // folders made as needed
-std::string ReadTextFile(const std::string &path); // "" when absent
+bool MakeDirs(const std::string &path);                               // every missing folder of the path
+bool WriteTextFile(const std::string &path, const std::string &text); // folders made as needed
+std::string ReadTextFile(const std::string &path);                    // "" when absent
 
 // Registry under a root key (HKEY_LOCAL_MACHINE unless named).
 bool KeyExists(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
@@ -119,13 +119,13 @@ std::string RegisterTestControlAt(const std::string &path);
 // decoys removed, whatever the program did. A broken program that deletes
 // one so breaks its own test only, not the next one nor the prefix.
 class ProtectedLibraries {
-public:
+  public:
     ProtectedLibraries();
     ~ProtectedLibraries();
     // Every one still there as the test put it; the names of the others in *missing.
     bool AllThere(std::string *missing = nullptr) const;
 
-private:
+  private:
     struct Library {
         std::string path;
         std::string bytes; // the prefix's file, or the decoy
