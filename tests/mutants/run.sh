@@ -7,8 +7,11 @@
 # its mutations were caught. A mutation no test catches is reported as NOT
 # CAUGHT, unless it says why Wine cannot show it.
 #
-#   bash tests/mutants/run.sh [-j SLOTS] [-t TESTS_PARALLEL] [--check] [--clean] [PATTERN...]
+#   bash tests/mutants/run.sh [-j SLOTS] [-t TESTS_PARALLEL] [-x] [--check] [--clean] [PATTERN...]
 #
+# -x stops a mutation's suite at its first failing test: a caught mutation
+# then names only the tests that failed before ctest stopped, and the run
+# takes a fraction of the time (a missed one still runs the whole suite).
 # PATTERN picks mutations whose file name contains it (e.g. 03 or sweep).
 # Each slot is a scratch copy with its own build folder and Wine prefixes
 # (below $ZLV_MUTANTS_DIR, by default /tmp/zlv-mutants-<hash of this tree>),
@@ -25,15 +28,17 @@ idle=$(awk -v n="$cores" '{ i = n - $1; print (i > 0 ? int(i) : 0) }' /proc/load
 slots=$(( idle / 5 > 0 ? idle / 5 : 1 ))
 tests_j=5
 check_only=0
+stop_first=()
 clean=0
 patterns=()
 while [ $# -gt 0 ]; do
   case $1 in
     -j) slots=$2; shift 2 ;;
     -t) tests_j=$2; shift 2 ;;
+    -x) stop_first=(--stop-on-failure); shift ;;
     --check) check_only=1; shift ;;
     --clean) clean=1; shift ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     *) patterns+=("$1"); shift ;;
   esac
 done
@@ -108,7 +113,7 @@ run_suite() {
     WINEPREFIX=$p wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   done
   rm -f "$src/build/Testing/Temporary/LastTestsFailed.log"
-  ctest --test-dir "$src/build" -j"$tests_j" --output-on-failure >"$log" 2>&1
+  ctest --test-dir "$src/build" -j"$tests_j" "${stop_first[@]}" --output-on-failure >"$log" 2>&1
   local rc=$?
   for p in $(prefixes_of "$src"); do WINEPREFIX=$p wineserver -k2 >/dev/null 2>&1 || true; done
   return $rc
