@@ -490,19 +490,6 @@ TEST_F(CheckerAgreesTest, TheDryRunOpensAndChecksAsTheRemovalDoes)
     });
 }
 
-// The sample written to a path the wide calls reach.
-bool WriteSampleW(const std::wstring &path)
-{
-    std::string text = Sample();
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL);
-    CloseHandle(h);
-    return ok && written == text.size();
-}
-
 // The checker run on arg with dir as its current directory.
 RunResult RunCheckerIn(const std::wstring &dir, const std::string &arg)
 {
@@ -790,7 +777,7 @@ TEST_F(CheckerTest, StartDirectoryTheCodePageCannotSpell)
 {
     std::wstring dir = L"C:\\zlvtests\\checker\\Setu\x0101p";
     ASSERT_TRUE(CreateDirectoryW(dir.c_str(), NULL));
-    ASSERT_TRUE(WriteSampleW(dir + L"\\zlsetup.inf"));
+    ASSERT_TRUE(zlvharness::WriteWholeFileW(dir + L"\\zlsetup.inf", Sample(), true));
     // Handed on as the current directory: an ANSI command line cannot spell it.
     RunResult check = RunCheckerIn(dir, "zlsetup.inf");
     EXPECT_EQ(3u, check.exitCode) << check.out;
@@ -805,7 +792,7 @@ TEST_F(CheckerTest, StartDirectoryTheCodePageCannotSpell)
 // the real zlsetup.inf, so the checker says this one is not it.
 TEST_F(CheckerTest, AFileNamedAlmostLikeZlsetupInfIsNamedAsOther)
 {
-    ASSERT_TRUE(WriteSampleW(zlvharness::Wide(root) + L"\\zl\x00ADsetup.inf"));
+    ASSERT_TRUE(zlvharness::WriteWholeFileW(zlvharness::Wide(root) + L"\\zl\x00ADsetup.inf", Sample(), true));
     RunResult check = RunCheckerIn(zlvharness::Wide(root), zlvharness::Narrow(L"zl\x00ADsetup.inf"));
     EXPECT_NE(std::string::npos, check.out.find("warning: the uninstaller reads zlsetup.inf in its start directory; "
                                                 "this file is named"))

@@ -34,7 +34,6 @@ class RegistryTest : public KeyPerTest {
 // about 260 characters at most.
 std::vector<std::string> EnumSubkeys(const std::string &path, const std::vector<std::string> &names = {})
 {
-    std::vector<std::string> found;
     HKEY h;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
         return {"<cannot open " + path + ">"};
@@ -46,13 +45,7 @@ std::vector<std::string> EnumSubkeys(const std::string &path, const std::vector<
             return {"<cannot open " + n + ">"};
         h = child;
     }
-    char name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD cch = sizeof name;
-        if (RegEnumKeyExA(h, i, name, &cch, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-            break;
-        found.push_back(name);
-    }
+    std::vector<std::string> found = SubkeyNames(h);
     RegCloseKey(h);
     return found;
 }

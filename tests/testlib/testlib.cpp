@@ -202,6 +202,19 @@ static bool IsRegistryLink(HKEY h)
     return RegQueryValueExA(h, "SymbolicLinkValue", NULL, &type, NULL, NULL) == ERROR_SUCCESS && type == REG_LINK;
 }
 
+std::vector<std::string> SubkeyNames(HKEY h)
+{
+    std::vector<std::string> names;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = sizeof name;
+        if (RegEnumKeyExA(h, i, name, &cch, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            break;
+        names.push_back(name);
+    }
+    return names;
+}
+
 // Relative to its parent's handle: Wine's RegOpenKeyExA takes paths of about
 // 260 characters at most, and test trees go deeper.
 static void DeleteKeyBelow(HKEY parent, const std::string &name)
@@ -213,15 +226,7 @@ static void DeleteKeyBelow(HKEY parent, const std::string &name)
         RegOpenKeyExA(parent, name.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS | DELETE, &h) != ERROR_SUCCESS)
         return;
     if (!IsRegistryLink(h)) {
-        std::vector<std::string> children;
-        char child[256];
-        for (DWORD i = 0;; ++i) {
-            DWORD cch = sizeof child;
-            if (RegEnumKeyExA(h, i, child, &cch, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-                break;
-            children.push_back(child);
-        }
-        for (const std::string &c : children)
+        for (const std::string &c : SubkeyNames(h))
             DeleteKeyBelow(h, c);
     }
     ntDeleteKey(h);

@@ -51,6 +51,8 @@ bool SetRawValue(const std::string &path, const std::string &name, DWORD type, c
 // Deletes the key and all below it. A registry link goes as itself: deleting
 // it by name would follow it and delete what it points to.
 void DeleteKeyTree(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
+// The names of h's subkeys, in the registry's enumeration order.
+std::vector<std::string> SubkeyNames(HKEY h);
 // A registry link at linkPath to targetPath, both below HKEY_LOCAL_MACHINE.
 bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPath);
 
