@@ -233,6 +233,22 @@ void InstallInProfile(const zlvharness::Installation &inst)
     ASSERT_TRUE(SetStringValue(inst.productKey + "\\Installation", "ZLV Path", profile));
 }
 
+// "ZLV Path" names the system folder, or a drive's root: neither is swept
+// nor removed. The sample's entries name no file there. C:\ holds the
+// Windows folder, so the root is the test prefix's own drive T:.
+void InstallInSystemFolder(const zlvharness::Installation &inst)
+{
+    char system[MAX_PATH];
+    UINT n = GetSystemDirectoryA(system, sizeof system);
+    ASSERT_TRUE(n > 0 && n < sizeof system);
+    ASSERT_TRUE(SetStringValue(inst.productKey + "\\Installation", "ZLV Path", system));
+}
+
+void InstallInDriveRoot(const zlvharness::Installation &inst)
+{
+    ASSERT_TRUE(SetStringValue(inst.productKey + "\\Installation", "ZLV Path", "T:\\"));
+}
+
 // Handles a row's prepare holds through both runs; closed after the row.
 std::vector<HANDLE> g_held;
 
@@ -427,6 +443,22 @@ TEST_F(CheckerAgreesTest, WhereTheProgramRunsExitsWithZero)
          0,
          false,
          InstallInProfile},
+        {"the system folder as the installation directory",
+         "",
+         0,
+         {"pass over   the removal of empty subdirectories  (Windows or system folder)",
+          "pass over   the removal of the installation directory  (Windows or system folder)"},
+         0,
+         false,
+         InstallInSystemFolder},
+        {"a drive's root as the installation directory",
+         "",
+         0,
+         {"pass over   the removal of empty subdirectories  (root of a volume)",
+          "pass over   the removal of the installation directory  (root of a volume)"},
+         0,
+         false,
+         InstallInDriveRoot},
         {"a start directory of 242 characters",
          "",
          0,

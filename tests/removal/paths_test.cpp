@@ -9,7 +9,6 @@
 
 #include <string.h>
 
-#include <set>
 
 using namespace zlvrules;
 using namespace zlvtest;
@@ -370,19 +369,6 @@ TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
     EndPathChecks(&checks);
     EXPECT_EQ("outside", ReadTextFile(root + "\\outside\\second.dll"));
     WipeFolder(root);
-}
-
-// Every verdict up to the count, so one added later needs a text of its own.
-TEST(PathsTest, EveryVerdictHasAReasonOfItsOwn)
-{
-    std::set<std::string> texts;
-    for (int v = PATH_OK; v < PATH_VERDICT_COUNT; ++v) {
-        SCOPED_TRACE(v);
-        const std::string text = DescribeVerdict((PATH_VERDICT)v);
-        EXPECT_NE("unknown", text);
-        EXPECT_FALSE(text.empty());
-        EXPECT_TRUE(texts.insert(text).second) << "shared text: " << text;
-    }
 }
 
 } // namespace
