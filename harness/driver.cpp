@@ -1,3 +1,5 @@
+// RunUninstaller: the program run as a user runs it, its dialog or box read
+// from the window manager and answered by a button or key.
 #include "harness.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The file and text helpers the tests share: wide and narrow forms, whole
+// characters of a path, folders and whole files by long paths.
 #include "harness.h"
 
 namespace zlvharness {

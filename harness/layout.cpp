@@ -1,3 +1,8 @@
+// LayOutInstallation: what an installation leaves, from a zlsetup.inf read
+// through rdsetup.dll. Its walk of groups and components is the tests'
+// oracle and is written apart from the program's on purpose: a fault of the
+// program's walk, or of its list of protected libraries, must not lay out
+// the installation it then removes.
 #include "harness.h"
 
 #include "setupinfo.h"
