@@ -12,7 +12,6 @@
 #include "clock.h"
 #include "removal.h"
 #include "setupinfo.h"
-#include "shell.h"
 
 #include <setupapi.h>
 
@@ -39,21 +38,19 @@ static int Save(const char *path)
     return fclose(f) == 0 ? 0 : 2;
 }
 
-// What ListInstalledComponents leaves behind, without the dialog.
+static void CountInstalled(void *pContext, BOOL fInstalled)
+{
+    if (fInstalled)
+        ++*(int *)pContext;
+}
+
+// What the dialog leaves behind, without the dialog: the program's own walk.
 static int MarkInstalled()
 {
-    char product[INF_CB_PRODUCT_KEY], key[INF_CB_COMPONENT_KEY];
+    char product[INF_CB_PRODUCT_KEY];
     InfGetProductKey(product);
     int marked = 0;
-    InfRewind();
-    while (InfNextGroup())
-        while (InfNextComponent()) {
-            InfGetComponentKey(key);
-            if (IsComponentInstalled(product + 1, key)) {
-                InfSetComponentMark(INSTALLED_MARK);
-                ++marked;
-            }
-        }
+    MarkInstalledComponents(product + FirstCharacterBytes(product), CountInstalled, &marked);
     return marked;
 }
 
