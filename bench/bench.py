@@ -16,7 +16,7 @@ the registry and of drive C: with the one taken before the layout.
 from prefix import Prefix
 from report import report
 from runs import run_case
-from settings import ROOT, log
+from settings import ROOT, TOOLS, log
 import argparse
 import json
 import os
@@ -39,6 +39,8 @@ def main():
     ap.add_argument("--micro", type=int, default=1, help="time single calls (0: no)")
     ap.add_argument("--append", action="store_true", help="add to the results of an earlier run")
     ap.add_argument("--report-only", action="store_true")
+    ap.add_argument("--tools", nargs="+", default=TOOLS, help="the tools whose removals run (a trial: " +
+                    "the report wants all)")
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
     if args.report_only:

@@ -191,8 +191,8 @@ def run_case(px, args, results):
         before = snapshot(px)
         for n in args.sizes:
             for r in range(runs):
-                k = r % len(TOOLS)
-                for tool in TOOLS[k:] + TOOLS[:k]:
+                k = r % len(args.tools)
+                for tool in args.tools[k:] + args.tools[:k]:
                     info, before = one_run(px, tool, sizes[n], before)
                     info["round"] = r
                     results.append(info)
