@@ -17,8 +17,10 @@
  *                    components, and the file opened and read
  *   rdsetup.cpp      the seventeen exported operations: one model, one cursor
  *
- * infrules, inflines, infmodel and the loader form a static library,
- * rdsetup_core, which rdsetup.dll, the checker and the tests link.
+ * All but rdsetup.cpp form the static library rdsetup_core, which
+ * rdsetup.dll, the checker and the tests link. The includes run one way:
+ * infrules.h <- inflines.h <- infload.h, and infrules.h <- infmodel.h <-
+ * infload.h; the raw lines include nothing of the model.
  *
  * The model keeps every value in a fixed buffer of the size the interface
  * hands out (setupinfo.h), so a loaded value always reaches a caller whole.
