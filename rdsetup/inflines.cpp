@@ -3,11 +3,13 @@
 // without a word, so a cut is invisible through it: a field written as 526
 // characters whose first 511 substitute to "win.ini" names another file than
 // the one written. Reading the lines here shows each field and line as
-// written, so the loader refuses what the parser would cut.
-#include "infmodel.h"
+// written, so the loader refuses what the parser would cut. Exports
+// InfReadLines, InfFindLines, InfLineField and InfNamesEqual (inflines.h);
+// it knows nothing of the model.
+#include "inflines.h"
+#include "common.h"
 
 #include <string.h>
-#include <wctype.h>
 
 #include <memory>
 
@@ -547,7 +549,7 @@ BOOL InfReadLines(HANDLE hFile, InfRawFile *pRaw, InfLoadError *pError)
     for (const auto &cap : lookups) {
         if (cap.nCount > cap.nLimit) {
             pError->rule = cap.rule;
-            CopyWhole(pError->szSection, sizeof pError->szSection, "Strings");
+            JoinStrings(pError->szSection, sizeof pError->szSection, "Strings", NULL); // fits: a name of the format
             pError->nCount = cap.nCount;
             pError->nLimit = cap.nLimit;
             return FALSE;
@@ -570,53 +572,4 @@ std::wstring InfLineField(const InfRawFile *pRaw, const InfRawLine *pLine, size_
     for (; i > 0; --i)
         p += wcslen(p) + 1;
     return std::wstring(p);
-}
-
-// Whether [Strings] holds a key of that name, with a value, as SetupAPI
-// looks strings up. A line of one field without "=" is its own key.
-static BOOL IsStringKey(const InfRawFile *pRaw, const std::wstring &name)
-{
-    const InfRawSection *strings = InfFindLines(pRaw, L"Strings");
-    if (!strings)
-        return FALSE;
-    for (const InfRawLine &line : strings->lines) {
-        if (!line.fKey && line.cFields != 1)
-            continue;
-        if (InfNamesEqual(InfLineField(pRaw, &line, 0).c_str(), name.c_str()))
-            return line.fKey ? line.cFields > 1 : TRUE;
-    }
-    return FALSE;
-}
-
-// SetupAPI reads the text between two percent signs as a number the way
-// strtol does: leading blanks and a sign allowed, nothing after the digits.
-static BOOL IsNumber(const std::wstring &name)
-{
-    size_t i = 0;
-    while (i < name.size() && iswspace(name[i]))
-        ++i;
-    if (i < name.size() && (name[i] == L'+' || name[i] == L'-'))
-        ++i;
-    size_t digits = i;
-    while (i < name.size() && name[i] >= L'0' && name[i] <= L'9')
-        ++i;
-    return i > digits && i == name.size();
-}
-
-std::wstring InfFindDirectoryId(const InfRawFile *pRaw, const std::wstring &text)
-{
-    size_t open = std::wstring::npos;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != L'%')
-            continue;
-        if (open == std::wstring::npos) {
-            open = i;
-            continue;
-        }
-        std::wstring name = text.substr(open + 1, i - open - 1);
-        if (!name.empty() && !IsStringKey(pRaw, name) && IsNumber(name))
-            return text.substr(open, i - open + 1);
-        open = std::wstring::npos;
-    }
-    return std::wstring();
 }

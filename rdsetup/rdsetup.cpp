@@ -1,3 +1,6 @@
+// rdsetup.cpp: rdsetup.dll's seventeen operations (setupinfo.h, by ordinal
+// only): one model loaded by InfLoadModel, and one cursor over its groups,
+// components and entries.
 #include "infmodel.h"
 
 #include <string.h>
@@ -43,8 +46,9 @@ static void ResetEntryCursors(void)
     g_nFile = 0;
 }
 
-/* The getters copy with CopyWhole: model values are held in buffers of the
- * getters' sizes, so they always fit; "" stands for no current item. */
+/* The getters copy with JoinStrings, which leaves "" for what does not fit:
+ * model values are held in buffers of the getters' sizes, so they always fit
+ * and reach the caller whole; "" stands for no current item. */
 extern "C" {
 
 int InfOpen(const char *pszPath)
@@ -98,53 +102,53 @@ int InfNextFile(void)
 
 void InfGetProductKey(char *pszKey)
 {
-    CopyWhole(pszKey, INF_CB_PRODUCT_KEY, g_Model.szProductKey);
+    JoinStrings(pszKey, INF_CB_PRODUCT_KEY, g_Model.szProductKey, NULL);
 }
 
 void InfGetComponentKey(char *pszKey)
 {
     InfComponent *pComponent = CurrentComponent();
-    CopyWhole(pszKey, INF_CB_COMPONENT_KEY, pComponent ? pComponent->szKey : "");
+    JoinStrings(pszKey, INF_CB_COMPONENT_KEY, pComponent ? pComponent->szKey : "", NULL);
 }
 
 void InfGetComponentName(char *pszName)
 {
     InfComponent *pComponent = CurrentComponent();
-    CopyWhole(pszName, INF_CB_NAME, pComponent ? pComponent->szName : "");
+    JoinStrings(pszName, INF_CB_NAME, pComponent ? pComponent->szName : "", NULL);
 }
 
 void InfGetComponentDescription(char *pszDesc)
 {
     InfComponent *pComponent = CurrentComponent();
-    CopyWhole(pszDesc, INF_CB_DESCRIPTION, pComponent ? pComponent->szDescription : "");
+    JoinStrings(pszDesc, INF_CB_DESCRIPTION, pComponent ? pComponent->szDescription : "", NULL);
 }
 
 void InfGetControlPath(char *pszPath)
 {
     InfComponent *pComponent = CurrentComponent();
     InfPathEntry *pEntry = pComponent ? Current(pComponent->controls, g_nControl) : NULL;
-    CopyWhole(pszPath, INF_CB_CONTROL_PATH, pEntry ? pEntry->szPath : "");
+    JoinStrings(pszPath, INF_CB_CONTROL_PATH, pEntry ? pEntry->szPath : "", NULL);
 }
 
 void InfGetLibraryPath(char *pszPath)
 {
     InfComponent *pComponent = CurrentComponent();
     InfPathEntry *pEntry = pComponent ? Current(pComponent->libraries, g_nLibrary) : NULL;
-    CopyWhole(pszPath, INF_CB_LIBRARY_PATH, pEntry ? pEntry->szPath : "");
+    JoinStrings(pszPath, INF_CB_LIBRARY_PATH, pEntry ? pEntry->szPath : "", NULL);
 }
 
 void InfGetFileDirectory(char *pszDir)
 {
     InfComponent *pComponent = CurrentComponent();
     InfFileEntry *pEntry = pComponent ? Current(pComponent->files, g_nFile) : NULL;
-    CopyWhole(pszDir, INF_CB_FILE_DIR, pEntry ? pEntry->szDirectory : "");
+    JoinStrings(pszDir, INF_CB_FILE_DIR, pEntry ? pEntry->szDirectory : "", NULL);
 }
 
 void InfGetFileName(char *pszName)
 {
     InfComponent *pComponent = CurrentComponent();
     InfFileEntry *pEntry = pComponent ? Current(pComponent->files, g_nFile) : NULL;
-    CopyWhole(pszName, INF_CB_FILE_NAME, pEntry ? pEntry->szName : "");
+    JoinStrings(pszName, INF_CB_FILE_NAME, pEntry ? pEntry->szName : "", NULL);
 }
 
 void InfSetComponentMark(int nMark)
