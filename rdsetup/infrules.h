@@ -39,9 +39,8 @@
 #define INF_MAX_SECTIONS         (INF_MAX_COMPONENTS + 1000) /* section headers, as written */
 #define INF_MAX_SECTION_CHARS    120000                      /* the names in those headers together */
 #define INF_MAX_STRING_LOOKUPS   2000000                     /* %name% outside [Strings] times the lines of [Strings] */
-#define INF_MAX_LOOKUP_CHARS                                                                                           \
-    50000000 /* the names' characters (between the percent
-                                           signs) times the lines of [Strings] */
+/* The names' characters (between the percent signs) times the lines of [Strings]. */
+#define INF_MAX_LOOKUP_CHARS 50000000
 
 /* Why a file is not loadable: the first rule it breaks. */
 enum InfLoadRule {

@@ -9,7 +9,6 @@
 
 #include <string.h>
 
-
 using namespace zlvrules;
 using namespace zlvtest;
 
