@@ -83,9 +83,11 @@ static void OpenLeaf(HANDLE hFolder, const WCHAR *pszLeaf, LEAF_MODE mode, const
     }
     case LEAF_REGISTRATION:
         // Without delete sharing: nobody renames or replaces it while the
-        // tool loads it by its name.
-        pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  ulOptions, pszWithin, &pTarget->hObject, NULL, &pTarget->dwError);
+        // tool loads it by its name. With read access: a handle that only
+        // reads attributes takes no part in sharing, and would hold nothing.
+        pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, FILE_READ_DATA | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, ulOptions, pszWithin, &pTarget->hObject, NULL,
+                                  &pTarget->dwError);
         return;
     }
 }

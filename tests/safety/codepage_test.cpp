@@ -5,6 +5,7 @@
 // Each row runs through the real program under the whole-machine snapshot,
 // and the checker's dry run must name exactly what OK does.
 #include "hostile.h"
+#include "removal.h"
 
 #include "testlib.h"
 
@@ -271,6 +272,24 @@ TEST(CodePageTest, InstallationPathEndingInALoneLeadByte)
                     .stays = Cat({kSampleStays, {beside + "zlvtrace.trc", beside + "bin\\engine.ocx"}})},
          .checker = true},
     });
+}
+
+// Pieces of an entry that end in a lone lead byte: joined first, the byte
+// would take the backslash after it as its second byte (0x95 and "\\" read
+// as 表) and name another file. Such an entry names nothing. No input of the
+// program holds one (every ANSI string it gets spells UTF-16 in the code
+// page), so the decisions are called here with the bytes themselves.
+TEST(CodePageTest, PiecesEndingInALoneLeadByteNameNothing)
+{
+    if (!HaveTrailNames())
+        GTEST_SKIP() << g_names.none;
+    const std::string lead = g_names.a.substr(0, 1);
+    const char *inst = "C:\\zlvtests\\lead";
+    char path[CB_FILE_PATH];
+    EXPECT_EQ(PATH_UNSPELLABLE, FormFileDestination(inst, ("d" + lead).c_str(), "name", path));
+    EXPECT_EQ(PATH_UNSPELLABLE, FormFileDestination(inst, "d", ("name" + lead).c_str(), path));
+    EXPECT_EQ(PATH_UNSPELLABLE, FormRegistrationPath(inst, ("bin\\x.ocx" + lead).c_str(), TRUE, path));
+    EXPECT_EQ(PATH_OK, FormFileDestination(inst, ("d" + g_names.a).c_str(), "name", path)) << "a whole 表 is a name";
 }
 
 // A few rows for each double-byte code page (run in 936, 949 and 950 too): a

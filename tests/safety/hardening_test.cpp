@@ -230,7 +230,7 @@ TEST(HardeningTest, FoldersTheSystemShares)
         temp[n - 1] = '\0';
     const std::string profile = ShellFolder(CSIDL_PROFILE);
     ASSERT_NE("", profile);
-    RunTable({
+    std::vector<Row> rows = {
         SharedFolder("the user's profile", profile),
         SharedFolder("the folder of all profiles", profile.substr(0, profile.find_last_of('\\'))),
         SharedFolder("Program Files", ShellFolder(CSIDL_PROGRAM_FILES)),
@@ -247,7 +247,14 @@ TEST(HardeningTest, FoldersTheSystemShares)
          .expect = {.trace = Cat({{"{I}\\\\f.txt"}, kHostileKeyTrace}),
                     .gone = {"{I}\\f.txt", "{K}"},
                     .stays = {"{I}"}}},
-    });
+    };
+    // On 64-bit Windows a 32-bit program gets the 32-bit Program Files from
+    // the shell; the native one it learns from the environment alone.
+    char native[MAX_PATH];
+    n = GetEnvironmentVariableA("ProgramW6432", native, sizeof native);
+    if (n > 0 && n < sizeof native && ShellFolder(CSIDL_PROGRAM_FILES) != native)
+        rows.push_back(SharedFolder("the native Program Files", native));
+    RunTable(rows);
 }
 
 // --- Another product's setup information ---

@@ -120,6 +120,11 @@ struct Case {
     std::vector<std::string> classKeys;       // below HKEY_CLASSES_ROOT, deleted at the end
     void (*tamper)(Case &) = nullptr;         // runs after the program, before the second snapshot
     void (*whileHeld)(Case &) = nullptr;      // the row's, run while the program is held
+    // The file the line being written names, for a run ended inside a write
+    // ("" for a key's line, which follows its deletion), and whether it was
+    // still there while the program was held: a file goes after its line.
+    std::string heldFile;
+    bool heldFileLeft = true;
 
     std::string Expand(const std::string &text) const;
     std::vector<std::string> Expand(const std::vector<std::string> &texts) const;
@@ -138,6 +143,7 @@ struct Result {
     std::vector<std::string> lostToWine; // entries of unobservable that went
     zlvharness::Outcome interrupted;     // the run cut short, for rows that have one
     bool installationLeft = false;       // the installation key was there after it
+    bool heldFileLeft = true;            // Case::heldFileLeft of the run ended inside a write
     zlvtest::RunResult checker = {};     // zlvcheck.exe's run, for rows that have one
 };
 

@@ -205,4 +205,21 @@ TEST(RaceTest, WhatTheToolStartedIsEndedWithIt)
         << "the tool's child outlived the program";
 }
 
+// The tool tries to rename its control away while it runs: the program holds
+// the control open without delete sharing until the tool has ended, so the
+// rename is refused and the control goes with the files.
+TEST(RaceTest, TheControlCannotBeRenamedWhileTheToolRuns)
+{
+    RunTable({{
+        .name = "a tool that renames its control away",
+        .inf = OneComponent("Control = \"bin\\swap.ocx\"\r\nFile = \"bin\", \"swap.ocx\"\r\n"),
+        .layout = kLayoutNone,
+        .keys = kHostileKeys,
+        .files = {"{I}\\bin\\swap.ocx"},
+        .prepare = SpawningTool,
+        .tool = kNoTool,
+        .expect = {.trace = Cat({{"{I}\\bin\\swap.ocx"}, kHostileKeyTrace}), .gone = {"{I}", "{K}"}},
+    }});
+}
+
 } // namespace

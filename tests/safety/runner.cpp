@@ -364,9 +364,15 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
             extras.holdAfterLines = row.holdAfterLines;
             extras.whileHeld = [](void *pv) {
                 Case *pc = (Case *)pv;
+                if (!pc->heldFile.empty())
+                    pc->heldFileLeft = GetFileAttributesA(pc->heldFile.c_str()) != INVALID_FILE_ATTRIBUTES;
                 if (pc->whileHeld)
                     pc->whileHeld(*pc);
             };
+            const size_t k = (size_t)row.holdAfterLines;
+            if (row.endWhileHeld && k < c.expect.trace.size() && c.expect.trace[k].size() > 2 &&
+                c.expect.trace[k][1] == ':')
+                c.heldFile = c.expect.trace[k];
             c.whileHeld = row.whileHeld;
             extras.heldContext = &c;
             extras.endWhileHeld = row.endWhileHeld;
@@ -375,6 +381,7 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
             r.interrupted =
                 zlvharness::RunUninstaller(exe, c.startDir, "", zlvharness::kPressOk, 180000, false, extras);
             r.installationLeft = KeyExists(kInstallationKey);
+            r.heldFileLeft = c.heldFileLeft;
             extras.holdAfterLines = -1;
         }
         extras.closedStdout = row.out == kStdoutClosed;
@@ -473,6 +480,7 @@ bool CheckRow(const Row &row, const Result &r)
         EXPECT_TRUE(r.interrupted.held) << "the first run was never held in a write";
         EXPECT_FALSE(r.interrupted.ended) << "the first run ended by itself, before it was ended";
         EXPECT_TRUE(r.installationLeft) << "the run ended took the installation key: no later run finds it";
+        EXPECT_TRUE(r.heldFileLeft) << "the file of the line the run was ended in went before its line";
         EXPECT_EQ("", HeldTraceDifference(e.trace, (size_t)row.holdAfterLines, r.interrupted.out, o.out));
     } else if (!row.interruptAt.empty()) {
         EXPECT_FALSE(r.interrupted.ended) << "the first run ended by itself, before it was cut short";

@@ -73,6 +73,7 @@ TEST_F(StartupTest, InstallationThatCannotBeFoundStopsWithTheBox)
         {"drive-relative path", true, true, "C:Zelvane"},
         {"root-relative path", true, true, "\\Zelvane"},
         {"device namespace", true, true, "\\\\?\\C:\\Zelvane"},
+        {"device path", true, true, "\\\\.\\C:\\Zelvane"},
         {"UNC without share", true, true, "\\\\server"},
     };
     WriteSampleInf();

@@ -1,7 +1,8 @@
 // Stand-in for regsvr32.exe that leaves a child behind: on a file whose name
 // holds "spawn" it starts a detached copy of itself that holds the file open
 // without delete sharing for two minutes, waits until the copy holds it, and
-// ends at once. Any other file it leaves at once.
+// ends at once. On a file whose name holds "swap" it tries to rename the file
+// away. Any other file it leaves at once.
 #include <windows.h>
 
 #include <stdio.h>
@@ -23,6 +24,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         SetEvent(ready);
         Sleep(120000);
         CloseHandle(h);
+        return 0;
+    }
+    // As a process that replaces what it loads would: the file renamed away.
+    if (strstr(target, "swap")) {
+        char away[MAX_PATH + 8];
+        snprintf(away, sizeof away, "%s.away", target);
+        MoveFileA(target, away);
         return 0;
     }
     if (!strstr(target, "spawn"))
