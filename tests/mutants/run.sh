@@ -12,7 +12,8 @@
 # -x stops a mutation's suite at its first failing test: a caught mutation
 # then names only the tests that failed before ctest stopped, and the run
 # takes a fraction of the time (a missed one still runs the whole suite);
-# the unmutated suite then runs first, and what fails there is left out.
+# the unmutated suite then runs first, whole, and what fails there is left out.
+#
 # PATTERN picks mutations whose file name contains it (e.g. 03 or sweep).
 # Each slot is a scratch copy with its own build folder and Wine prefixes
 # (below $ZLV_MUTANTS_DIR, by default /tmp/zlv-mutants-<hash of this tree>),
@@ -195,10 +196,10 @@ mkdir -p "$scratch/results" "$scratch/logs"
 if [ ${#stop_first[@]} -gt 0 ]; then
   # A test that fails unmutated would stop every run at once: the unmutated
   # suite runs first, alone, and what fails there is left out of the rest.
-  saved_j=$tests_j
-  tests_j=$(( tests_j * slots ))
+  saved_j=$tests_j saved_stop=("${stop_first[@]}")
+  tests_j=$(( tests_j * slots )) stop_first=()
   run_one "$scratch/slot1" "$scratch/00-unmutated.mut"
-  tests_j=$saved_j
+  tests_j=$saved_j stop_first=("${saved_stop[@]}")
   echo "  00-unmutated: $(head -1 "$scratch/results/00-unmutated")"
   excluded=$(tail -n +2 "$scratch/results/00-unmutated" | sed 's/^(passed, then Wine crashed) //' |
     sed 's/[][\\.*^$()+?{}|]/\\&/g' | paste -sd'|')
