@@ -40,7 +40,7 @@ while [ $# -gt 0 ]; do
     -x) stop_first=(--stop-on-failure); shift ;;
     --check) check_only=1; shift ;;
     --clean) clean=1; shift ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) patterns+=("$1"); shift ;;
   esac
 done
@@ -115,6 +115,9 @@ run_suite() {
     WINEPREFIX=$p wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   done
   rm -f "$src/build/Testing/Temporary/LastTestsFailed.log"
+  # ctest starts the costliest tests first; to stop early, the quick ones go first.
+  [ ${#stop_first[@]} -gt 0 ] && [ -f "$scratch/quick-first.txt" ] &&
+    cp "$scratch/quick-first.txt" "$src/build/Testing/Temporary/CTestCostData.txt"
   ctest --test-dir "$src/build" -j"$tests_j" "${stop_first[@]}" --output-on-failure >"$log" 2>&1
   local rc=$?
   for p in $(prefixes_of "$src"); do WINEPREFIX=$p wineserver -k2 >/dev/null 2>&1 || true; done
@@ -200,6 +203,10 @@ if [ ${#stop_first[@]} -gt 0 ]; then
   tests_j=$(( tests_j * slots )) stop_first=()
   run_one "$scratch/slot1" "$scratch/00-unmutated.mut"
   tests_j=$saved_j stop_first=("${saved_stop[@]}")
+  # The unmutated run's costs, turned round.
+  awk '$0 == "---" { exit } NF == 3 { n[++k] = $1 " " $2; c[k] = $3; if ($3 > m) m = $3 }
+       END { for (i = 1; i <= k; i++) printf "%s %.6f\n", n[i], m - c[i] + 0.001 }' \
+    "$scratch/slot1/src/build/Testing/Temporary/CTestCostData.txt" >"$scratch/quick-first.txt"
   echo "  00-unmutated: $(head -1 "$scratch/results/00-unmutated")"
   excluded=$(tail -n +2 "$scratch/results/00-unmutated" | sed 's/^(passed, then Wine crashed) //' |
     sed 's/[][\\.*^$()+?{}|]/\\&/g' | paste -sd'|')
