@@ -116,8 +116,10 @@ run_suite() {
   done
   rm -f "$src/build/Testing/Temporary/LastTestsFailed.log"
   # ctest starts the costliest tests first; to stop early, the quick ones go first.
-  [ ${#stop_first[@]} -gt 0 ] && [ -f "$scratch/quick-first.txt" ] &&
+  if [ ${#stop_first[@]} -gt 0 ] && [ -f "$scratch/quick-first.txt" ]; then
+    mkdir -p "$src/build/Testing/Temporary"
     cp "$scratch/quick-first.txt" "$src/build/Testing/Temporary/CTestCostData.txt"
+  fi
   ctest --test-dir "$src/build" -j"$tests_j" "${stop_first[@]}" --output-on-failure >"$log" 2>&1
   local rc=$?
   for p in $(prefixes_of "$src"); do WINEPREFIX=$p wineserver -k2 >/dev/null 2>&1 || true; done
