@@ -224,13 +224,19 @@ void DropInstallationKey(const zlvharness::Installation &inst)
     DeleteKeyTree(inst.productKey + "\\Installation");
 }
 
+// The installation directory the layout wrote, replaced by path.
+void SetZlvPath(const zlvharness::Installation &inst, const std::string &path)
+{
+    ASSERT_TRUE(SetStringValue(inst.productKey + "\\Installation", "ZLV Path", path));
+}
+
 // "ZLV Path" names the user's profile: a folder the system shares.
 void InstallInProfile(const zlvharness::Installation &inst)
 {
     char profile[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("USERPROFILE", profile, sizeof profile);
     ASSERT_TRUE(n > 0 && n < sizeof profile);
-    ASSERT_TRUE(SetStringValue(inst.productKey + "\\Installation", "ZLV Path", profile));
+    SetZlvPath(inst, profile);
 }
 
 // "ZLV Path" names the system folder, or a drive's root: neither is swept
@@ -241,12 +247,12 @@ void InstallInSystemFolder(const zlvharness::Installation &inst)
     char system[MAX_PATH];
     UINT n = GetSystemDirectoryA(system, sizeof system);
     ASSERT_TRUE(n > 0 && n < sizeof system);
-    ASSERT_TRUE(SetStringValue(inst.productKey + "\\Installation", "ZLV Path", system));
+    SetZlvPath(inst, system);
 }
 
 void InstallInDriveRoot(const zlvharness::Installation &inst)
 {
-    ASSERT_TRUE(SetStringValue(inst.productKey + "\\Installation", "ZLV Path", "T:\\"));
+    SetZlvPath(inst, "T:\\");
 }
 
 // Handles a row's prepare holds through both runs; closed after the row.
