@@ -5,11 +5,6 @@
 
 #include <string.h>
 
-// What a check opens shares everything: others may go on reading, writing
-// and renaming; the handle keeps naming what it opened.
-#define SHARE_ALL     (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
-#define FOLDER_ACCESS (FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE)
-
 static void SetBase(PATH_BASE *pBase, PATH_VERDICT verdict)
 {
     pBase->verdict = verdict;
@@ -24,9 +19,7 @@ static void SetBase(PATH_BASE *pBase, PATH_VERDICT verdict)
         pBase->verdict = PATH_UNSPELLABLE;
         return;
     }
-    // Wine reports a long path as a failure, not by the size it needs.
-    DWORD n = wcslen(pBase->szWide) < MAX_PATH ? GetFullPathNameW(pBase->szWide, MAX_PATH, pBase->szCanonical, NULL)
-                                               : MAX_PATH;
+    DWORD n = FullFormW(pBase->szWide, pBase->szCanonical);
     if (n >= MAX_PATH)
         pBase->verdict = PATH_TOO_LONG;
     // No full form: nothing shows a path below it to stay inside.
@@ -34,8 +27,7 @@ static void SetBase(PATH_BASE *pBase, PATH_VERDICT verdict)
         pBase->verdict = PATH_OUTSIDE;
 }
 
-// The Windows (fSystem FALSE) or the system directory as the base's text.
-static PATH_VERDICT ReadSystemFolder(BOOL fSystem, char pszOut[CB_FILE_PATH])
+PATH_VERDICT ReadSystemFolder(BOOL fSystem, char pszOut[CB_FILE_PATH])
 {
     UINT n = fSystem ? GetSystemDirectoryA(pszOut, CB_FILE_PATH) : GetWindowsDirectoryA(pszOut, CB_FILE_PATH);
     // Left empty, a path would name the file in the root of the current drive.

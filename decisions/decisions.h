@@ -3,6 +3,8 @@
  * nothing, so that the checker's dry run goes through the very same code.
  *
  *   verdicts.cpp      PATH_VERDICT and its texts
+ *   paths.cpp         the rules on paths as text: full forms, lengths, one
+ *                     path within another, a folder's final path
  *   names.cpp         the rules on names alone: climbs, wildcards, the
  *                     excluded control, the protected libraries, the names a
  *                     walk opens
@@ -75,6 +77,12 @@ BOOL HoldsWildcard(const WCHAR *pszPath);
  * calls cannot name: they strip them to "." or ".."). */
 BOOL IsPlainFolderName(const WCHAR *pszName);
 
+/* What every open of a check shares: others may go on reading, writing and
+ * renaming; a handle keeps naming what it opened. */
+#define SHARE_ALL (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+/* A folder opened to be walked: listed, passed through, looked at. */
+#define FOLDER_ACCESS (FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE)
+
 /* ntfiles.cpp
  *
  * A final path, as the checks compare them: the DOS form the system gives
@@ -103,6 +111,19 @@ OPEN_RESULT OpenBelow(HANDLE hParent, const WCHAR *pszName, size_t cchName, ACCE
 BOOL FinalPathOf(HANDLE h, WCHAR pszFinal[CCH_FINAL_PATH]);
 /* Sets the handle's object to be deleted when the last handle closes. */
 BOOL DeleteOnClose(HANDLE h);
+
+/* paths.cpp */
+/* The length of pszPath without its trailing separators, so "C:\" and "C:"
+ * both end where a child's separator begins. */
+size_t PathLengthW(const WCHAR *pszPath);
+/* GetFullPathNameW into MAX_PATH characters: the length, 0 when the path has
+ * no full form, MAX_PATH or more (pszFull empty) when it does not fit. */
+DWORD FullFormW(const WCHAR *pszPath, WCHAR pszFull[MAX_PATH]);
+/* pszPath lies below pszBase, or is pszBase itself when fOrSame; both final
+ * or full forms. "C:\inst2" is not below "C:\inst". */
+BOOL IsWithinW(const WCHAR *pszBase, const WCHAR *pszPath, BOOL fOrSame);
+/* The folder's final path when it exists, else its full form. */
+BOOL ResolveFolderW(const WCHAR *pszDir, WCHAR pszOut[CCH_FINAL_PATH]);
 
 /* bases.cpp, way.cpp
  *
@@ -149,6 +170,9 @@ typedef struct {
 
 /* pszInstallDir: the base of the entries that are neither WINDIR nor
  * WINSYSDIR. The Windows and system directories are read here. */
+/* The Windows (fSystem FALSE) or the system directory as the program names
+ * it; PATH_NO_SYSTEM_DIR, and pszOut empty, when it cannot be read. */
+PATH_VERDICT ReadSystemFolder(BOOL fSystem, char pszOut[CB_FILE_PATH]);
 void BeginPathChecks(PATH_CHECKS *pChecks, const char *pszInstallDir);
 void EndPathChecks(PATH_CHECKS *pChecks);
 /* The base opened (once) and checked; NULL when it cannot be opened. */
@@ -221,11 +245,6 @@ PATH_VERDICT CheckSweepRootFinal(const WCHAR *pszFinal);
 /* The same for a folder named by pszDir, opened to find its final path;
  * one that does not exist is judged by its full form. */
 PATH_VERDICT CheckSweepRoot(const char *pszDir);
-/* The folder's final path when it exists, else its full form. */
-BOOL ResolveFolderW(const WCHAR *pszDir, WCHAR pszOut[CCH_FINAL_PATH]);
-/* pszPath lies below pszBase, or is pszBase itself when fOrSame; both final
- * or full forms. "C:\inst2" is not below "C:\inst". */
-BOOL IsWithinW(const WCHAR *pszBase, const WCHAR *pszPath, BOOL fOrSame);
 
 /* The installation directory as the sweep and its last removal take it:
  * opened once with the right to remove it and judged by CheckSweepRootFinal.

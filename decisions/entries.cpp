@@ -5,8 +5,6 @@
 
 #include <string.h>
 
-#define SHARE_ALL (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
-
 // What is done with the entry's own object once its way is checked.
 typedef enum {
     LEAF_NONE,         // nothing: the path alone is checked
@@ -28,16 +26,6 @@ void CloseTarget(ENTRY_TARGET *pTarget)
     if (pTarget->hObject)
         CloseHandle(pTarget->hObject);
     pTarget->hObject = NULL;
-}
-
-// Length of a path without its trailing separators, so "C:\" and "C:" both
-// end where a child's separator begins.
-static size_t BaseLengthW(const WCHAR *pszBase)
-{
-    size_t cch = wcslen(pszBase);
-    while (cch > 0 && pszBase[cch - 1] == L'\\')
-        --cch;
-    return cch;
 }
 
 // pszWithin: where the object must lie, for an object that is checked once
@@ -114,7 +102,7 @@ static PATH_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const W
         return PATH_OUTSIDE;
     if (pBase->verdict != PATH_OK)
         return pBase->verdict;
-    DWORD n = wcslen(pszWidePath) < MAX_PATH ? GetFullPathNameW(pszWidePath, MAX_PATH, szCanonical, NULL) : MAX_PATH;
+    DWORD n = FullFormW(pszWidePath, szCanonical);
     if (n >= MAX_PATH)
         return PATH_TOO_LONG;
     if (n == 0)
@@ -136,7 +124,7 @@ static PATH_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const W
             break;
         }
     }
-    const WCHAR *pszRest = szCanonical + BaseLengthW(pBase->szCanonical);
+    const WCHAR *pszRest = szCanonical + PathLengthW(pBase->szCanonical);
     while (*pszRest == L'\\')
         ++pszRest;
 
@@ -185,8 +173,8 @@ PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, cons
     PATH_VERDICT verdict;
 
     ClearTarget(pTarget);
-    if (strcmp(pszDirectory, "WINDIR") == 0 || strcmp(pszDirectory, "WINSYSDIR") == 0) {
-        BOOL fSystem = pszDirectory[3] == 'S';
+    BOOL fSystem = strcmp(pszDirectory, WINSYSDIR_KEYWORD) == 0;
+    if (fSystem || strcmp(pszDirectory, WINDIR_KEYWORD) == 0) {
         // Tested on the name, before the system directory is read.
         if (fSystem && IsProtectedLibrary(pszFileName))
             return PATH_PROTECTED;

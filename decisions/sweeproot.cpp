@@ -29,58 +29,17 @@ static const int s_rgShellFolders[] = {
 // shell; the native ones only through the environment.
 static const WCHAR *const s_rgszNativeFolderVariables[] = {L"ProgramW6432", L"CommonProgramW6432"};
 
-// Length of a path without its trailing separators.
-static size_t BaseLength(const WCHAR *pszPath)
-{
-    size_t cch = wcslen(pszPath);
-    while (cch > 0 && pszPath[cch - 1] == L'\\')
-        --cch;
-    return cch;
-}
-
-BOOL IsWithinW(const WCHAR *pszBase, const WCHAR *pszPath, BOOL fOrSame)
-{
-    size_t cch = BaseLength(pszBase);
-    if (wcslen(pszPath) < cch || !SameName(pszPath, (int)cch, pszBase, (int)cch))
-        return FALSE;
-    const WCHAR *rest = pszPath + cch;
-    if (*rest != L'\0' && *rest != L'\\')
-        return FALSE;
-    while (*rest == L'\\')
-        ++rest;
-    return *rest != L'\0' || fOrSame;
-}
-
 // The same folder spelled alike, trailing separators aside.
 static BOOL IsSameFolder(const WCHAR *a, const WCHAR *b)
 {
-    size_t cch = BaseLength(a);
-    return BaseLength(b) == cch && SameName(a, (int)cch, b, (int)cch);
-}
-
-BOOL ResolveFolderW(const WCHAR *pszDir, WCHAR pszOut[CCH_FINAL_PATH])
-{
-    WCHAR szCanon[MAX_PATH];
-    // Wine reports a long path as a failure, not by the size it needs.
-    DWORD n = wcslen(pszDir) < MAX_PATH ? GetFullPathNameW(pszDir, MAX_PATH, szCanon, NULL) : MAX_PATH;
-    if (n == 0 || n >= MAX_PATH)
-        return FALSE;
-    HANDLE h = CreateFileW(szCanon, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
-    if (h != INVALID_HANDLE_VALUE) {
-        BOOL fFinal = FinalPathOf(h, pszOut);
-        CloseHandle(h);
-        if (fFinal)
-            return TRUE;
-    }
-    memcpy(pszOut, szCanon, (n + 1) * sizeof(WCHAR));
-    return TRUE;
+    size_t cch = PathLengthW(a);
+    return PathLengthW(b) == cch && SameName(a, (int)cch, b, (int)cch);
 }
 
 // "X:\" or "\\server\share".
 static BOOL IsVolumeRootText(const WCHAR *pszDir)
 {
-    size_t cch = BaseLength(pszDir);
+    size_t cch = PathLengthW(pszDir);
     if (cch == 2 && pszDir[1] == L':')
         return TRUE;
     if (pszDir[0] != L'\\' || pszDir[1] != L'\\')
@@ -126,14 +85,15 @@ static BOOL HoldsSharedFolder(const WCHAR *pszDir)
 
 PATH_VERDICT CheckSweepRootFinal(const WCHAR *pszDir)
 {
-    WCHAR szSystem[MAX_PATH];
+    char szSystem[CB_FILE_PATH];
+    WCHAR szSystemWide[CB_FILE_PATH];
     WCHAR szVolume[MAX_PATH];
     WCHAR szSystemResolved[CCH_FINAL_PATH];
     WCHAR szWindowsResolved[CCH_FINAL_PATH];
 
     for (int fSystem = 0; fSystem <= 1; ++fSystem) {
-        UINT n = fSystem ? GetSystemDirectoryW(szSystem, MAX_PATH) : GetWindowsDirectoryW(szSystem, MAX_PATH);
-        if (n == 0 || n >= MAX_PATH || !ResolveFolderW(szSystem, szSystemResolved))
+        if (ReadSystemFolder(fSystem, szSystem) != PATH_OK || !WideFromAnsi(szSystem, szSystemWide, CB_FILE_PATH) ||
+            !ResolveFolderW(szSystemWide, szSystemResolved))
             return PATH_NO_SYSTEM_DIR;
         if (IsWithinW(pszDir, szSystemResolved, TRUE))
             return PATH_SYSTEM_FOLDER;

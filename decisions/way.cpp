@@ -4,9 +4,6 @@
 
 #include <string.h>
 
-#define SHARE_ALL     (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
-#define FOLDER_ACCESS (FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE)
-
 // Way level i is named pszName: the entries that took it so far named it so.
 static BOOL IsLevelNamed(const PATH_CHECKS *pChecks, int i, const WCHAR *pszName, size_t cch)
 {

@@ -29,6 +29,10 @@
 #define UNREGISTER_OPTIONS " /u /s "
 /* The one control that keeps its registration, compared byte for byte. */
 #define EXCLUDED_CONTROL "ZLVRMWRK\\bin\\VSVIEW32.ocx"
+/* The destination keywords of a file entry, compared byte for byte; any
+ * other destination is a subdirectory of the installation directory. */
+#define WINDIR_KEYWORD    "WINDIR"    /* the Windows directory */
+#define WINSYSDIR_KEYWORD "WINSYSDIR" /* the system directory */
 /* In the installation directory, deleted untraced. */
 #define TRACE_FILE_NAME "\\zlvtrace.trc"
 /* Shared libraries other programs load from the system directory: never

@@ -88,10 +88,12 @@ BOOL CountEntries(LoadContext *pLoad, size_t cEntries);
 /* Room for one more group; cLines, the lines of [Groups], is the count reported. */
 BOOL RoomForGroup(const LoadContext *pLoad, size_t cLines);
 
-/* infnotes.cpp */
-/* Notes field iField of the reader's current line when, no path, it holds a
- * directory id. */
-void NoteDirectoryId(const SectionReader *pReader, size_t iField, const char *pszKey);
+/* infnotes.cpp: the notes, from the file's own lines; they call nothing of
+ * the reading. */
+/* Notes field iField of pLine, in the section shown as pszSection, when it
+ * holds a directory id. */
+void NoteDirectoryId(const InfRawFile *pRaw, const InfRawLine *pLine, size_t iField, const char *pszSection,
+                     const char *pszKey, std::vector<InfNote> *pNotes);
 /* Notes the sections such as [Strings.0409]. */
 void NoteLocaleStrings(const InfRawFile *pRaw, std::vector<InfNote> *pNotes);
 

@@ -59,13 +59,10 @@ static std::wstring FindDirectoryId(const InfRawFile *pRaw, const std::wstring &
 }
 
 /* A value that is no path holding %<number>%: the machine decides what it reads. */
-void NoteDirectoryId(const SectionReader *pReader, size_t iField, const char *pszKey)
+void NoteDirectoryId(const InfRawFile *pRaw, const InfRawLine *pLine, size_t iField, const char *pszSection,
+                     const char *pszKey, std::vector<InfNote> *pNotes)
 {
-    std::vector<InfNote> *pNotes = pReader->pLoad->pNotes;
-    if (!pNotes)
-        return;
-    const InfRawFile *pRaw = pReader->pLoad->pRaw;
-    std::wstring id = FindDirectoryId(pRaw, InfLineField(pRaw, CurrentLine(pReader), iField));
+    std::wstring id = FindDirectoryId(pRaw, InfLineField(pRaw, pLine, iField));
     if (id.empty())
         return;
     InfNote note;
@@ -73,8 +70,8 @@ void NoteDirectoryId(const SectionReader *pReader, size_t iField, const char *ps
     note.kind = INF_NOTE_DIRECTORY_ID;
     // Both fit: the section's name as shown and the key are held in buffers of
     // INF_CB_SECTION bytes, as the note's are.
-    JoinStrings(note.szSection, sizeof note.szSection, pReader->pszDisplay, NULL);
-    note.nFileLine = CurrentLine(pReader)->nFileLine;
+    JoinStrings(note.szSection, sizeof note.szSection, pszSection, NULL);
+    note.nFileLine = pLine->nFileLine;
     JoinStrings(note.szItem, sizeof note.szItem, pszKey, NULL);
     SpellAnsi(id.c_str(), note.szText, sizeof note.szText);
     pNotes->push_back(note);

@@ -134,8 +134,8 @@ BOOL ReadValue(const SectionReader *pReader, INFCONTEXT *pContext, DWORD nField,
     size_t iField = pLine->fKey ? nField : nField - 1;
     if (!AgreesWithLines(pReader, iField, szWide))
         return Fail(pReader, INF_RULE_MISREAD, pszKey, nField);
-    if (!fPath)
-        NoteDirectoryId(pReader, iField, pszKey);
+    if (!fPath && pReader->pLoad->pNotes)
+        NoteDirectoryId(pReader->pLoad->pRaw, pLine, iField, pReader->pszDisplay, pszKey, pReader->pLoad->pNotes);
     if (!SpellAnsi(szWide, pszValue, cbValue))
         return Fail(pReader, INF_RULE_TOO_LONG, pszKey, nField);
     if (pWide)

@@ -4,9 +4,6 @@
 
 #include <string.h>
 
-#define SHARE_ALL   (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
-#define WALK_ACCESS (FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES)
-
 // Bytes a name takes in the ANSI code page, as the folder's path would be
 // spelled; more than fits a path when it fits none.
 static size_t AnsiBytes(const WCHAR *pszName)
@@ -23,14 +20,14 @@ void RemoveChildDirectory(HANDLE hParent, const WCHAR *pszRoot, const WCHAR *psz
     size_t cchName = wcslen(pszName);
     BOOL fWalk = TRUE, fRemove = TRUE;
 
-    OPEN_RESULT result = OpenBelow(hParent, pszName, cchName, WALK_ACCESS | DELETE, SHARE_ALL, FILE_DIRECTORY_FILE,
+    OPEN_RESULT result = OpenBelow(hParent, pszName, cchName, FOLDER_ACCESS | DELETE, SHARE_ALL, FILE_DIRECTORY_FILE,
                                    pszRoot, &h, NULL, NULL);
     // A folder that may not be removed may still hold some that may; one
     // that may not be entered is still offered for removal.
     if (result == OPEN_REFUSED) {
         fRemove = FALSE;
         result =
-            OpenBelow(hParent, pszName, cchName, WALK_ACCESS, SHARE_ALL, FILE_DIRECTORY_FILE, pszRoot, &h, NULL, NULL);
+            OpenBelow(hParent, pszName, cchName, FOLDER_ACCESS, SHARE_ALL, FILE_DIRECTORY_FILE, pszRoot, &h, NULL, NULL);
     }
     if (result == OPEN_REFUSED) {
         fWalk = FALSE;
@@ -111,10 +108,10 @@ void RemoveSubdirectories(const char *pszPath, const char *pszPattern)
         return;
     if (!WideFromAnsi(pszPath, szWide, CB_DIR_PATH))
         return;
-    DWORD n = GetFullPathNameW(szWide, MAX_PATH, szFull, NULL);
+    DWORD n = FullFormW(szWide, szFull);
     if (n == 0 || n >= MAX_PATH)
         return;
-    HANDLE h = CreateFileW(szFull, WALK_ACCESS | SYNCHRONIZE, SHARE_ALL, NULL, OPEN_EXISTING,
+    HANDLE h = CreateFileW(szFull, FOLDER_ACCESS, SHARE_ALL, NULL, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (h == INVALID_HANDLE_VALUE)
         return;
