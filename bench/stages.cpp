@@ -97,7 +97,7 @@ static int Parts(char **a)
     t = Now();
     std::vector<std::string> paths;
     // The file stage's own decisions, each file opened as for its deletion.
-    DecideFileDeletions(g_szInstallDir, FALSE, NoteDecision, &paths);
+    DecideFileDeletions(g_szInstallDir, CHECK_DRY_ELEVATED, NoteDecision, &paths);
     Report("part_decisions_with_opens_ms", Now() - t);
     t = Now();
     for (const std::string &p : paths)

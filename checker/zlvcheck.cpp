@@ -63,7 +63,7 @@ static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *p
     DecideUnregistrations(pszStartDir, pszInstallDir, ReportUnregistration, NULL);
 
     printf("\nFile deletion, in order (each deleted path is also a trace line)\n");
-    DecideFileDeletions(pszInstallDir, FALSE, ReportDeletion, NULL);
+    DecideFileDeletions(pszInstallDir, CHECK_DRY_ELEVATED, ReportDeletion, NULL);
 
     printf("\nThen\n");
     HANDLE hInstall;

@@ -192,6 +192,13 @@ PATH_VERDICT OpenWay(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszRest,
 BOOL IsSystemFolderFinal(PATH_CHECKS *pChecks, const WCHAR *pszFinal);
 
 /* entries.cpp */
+/* What a check does with an entry's own file once its way is checked. */
+typedef enum {
+    CHECK_FOR_REMOVAL = 0, /* opened for the removal to delete it */
+    CHECK_DRY_ELEVATED,    /* a dry run with the rights the removal has: opened as for its deletion, and closed */
+    CHECK_DRY_UNELEVATED   /* a dry run without them: opened only as far as an ordinary user may */
+} CHECK_MODE;
+
 typedef struct {
     char szPath[CB_FILE_PATH]; /* the path as formed: what the trace and the tool name */
     OPEN_RESULT open;          /* for PATH_OK: whether hObject holds its object */
@@ -201,10 +208,9 @@ typedef struct {
 
 /* What the file stage does with a file entry: szPath by the destination table
  * (Windows directory, system directory or installation subdirectory), every
- * check made and, for PATH_OK, its file opened for deletion: fDelete, it
- * goes when CloseTarget closes it; otherwise (a dry run) it is only opened
- * with the access a deletion takes. */
-PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName, BOOL fDelete,
+ * check made and, for PATH_OK, its file opened as mode says: for the
+ * removal, it goes when CloseTarget closes it. */
+PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName, CHECK_MODE mode,
                             ENTRY_TARGET *pTarget);
 /* The file a control (fControl) or library entry unregisters: the
  * installation directory, a backslash, the entry path; checked, and for
@@ -214,7 +220,7 @@ PATH_VERDICT CheckRegistrationEntry(PATH_CHECKS *pChecks, const char *pszEntryPa
                                     ENTRY_TARGET *pTarget);
 /* The trace file, the installation directory followed by "\zlvtrace.trc",
  * as CheckFileEntry treats a file entry. */
-PATH_VERDICT CheckTraceFile(PATH_CHECKS *pChecks, BOOL fDelete, ENTRY_TARGET *pTarget);
+PATH_VERDICT CheckTraceFile(PATH_CHECKS *pChecks, CHECK_MODE mode, ENTRY_TARGET *pTarget);
 void CloseTarget(ENTRY_TARGET *pTarget);
 
 /* The same decisions on their own, each in checks of its own, closing what
@@ -306,7 +312,7 @@ void WalkMarkedComponents(void (*pfnComponent)(void *pContext), void *pContext);
 typedef void (*PFN_UNREGISTRATION)(void *pContext, const char *pszEntry, BOOL fControl, PATH_VERDICT verdict,
                                    const ENTRY_TARGET *pTarget, const char *pszCommandLine);
 /* One file entry of an installed component, and last the trace file
- * (pszDirectory NULL), decided. With fDelete the file opened for it goes
+ * (pszDirectory NULL), decided. For the removal the file opened for it goes
  * when the walk closes it, after the callback. */
 typedef void (*PFN_DELETION)(void *pContext, const char *pszDirectory, const char *pszFileName, PATH_VERDICT verdict,
                              const ENTRY_TARGET *pTarget);
@@ -315,6 +321,6 @@ typedef void (*PFN_DELETION)(void *pContext, const char *pszDirectory, const cha
  * pszInstallDir. */
 void DecideUnregistrations(const char *pszStartDir, const char *pszInstallDir, PFN_UNREGISTRATION pfn, void *pContext);
 /* Every file entry of each installed component, then the trace file. */
-void DecideFileDeletions(const char *pszInstallDir, BOOL fDelete, PFN_DELETION pfn, void *pContext);
+void DecideFileDeletions(const char *pszInstallDir, CHECK_MODE mode, PFN_DELETION pfn, void *pContext);
 
 #endif

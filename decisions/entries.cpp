@@ -165,11 +165,17 @@ static PATH_VERDICT CheckFormed(PATH_CHECKS *pChecks, BASE_KIND kind, const char
     return CheckBelowBase(pChecks, kind, szWide, mode, pTarget);
 }
 
-PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName, BOOL fDelete,
-                            ENTRY_TARGET *pTarget)
+// The leaf's treatment for a check's mode.
+static LEAF_MODE LeafMode(CHECK_MODE mode)
+{
+    return mode == CHECK_FOR_REMOVAL ? LEAF_DELETE : LEAF_DRY_DELETE;
+}
+
+PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName,
+                            CHECK_MODE checkMode, ENTRY_TARGET *pTarget)
 {
     const PATH_BASE *rgBase = pChecks->rgBase;
-    LEAF_MODE mode = fDelete ? LEAF_DELETE : LEAF_DRY_DELETE;
+    LEAF_MODE mode = LeafMode(checkMode);
     PATH_VERDICT verdict;
 
     ClearTarget(pTarget);
@@ -218,7 +224,7 @@ PATH_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDirec
     PATH_CHECKS checks;
     ENTRY_TARGET target;
     BeginPathChecks(&checks, pszInstallDir);
-    PATH_VERDICT verdict = CheckFileEntry(&checks, pszDirectory, pszFileName, FALSE, &target);
+    PATH_VERDICT verdict = CheckFileEntry(&checks, pszDirectory, pszFileName, CHECK_DRY_ELEVATED, &target);
     CloseTarget(&target);
     EndPathChecks(&checks);
     memcpy(pszPath, target.szPath, strlen(target.szPath) + 1);
@@ -256,7 +262,7 @@ PATH_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath)
     return verdict;
 }
 
-PATH_VERDICT CheckTraceFile(PATH_CHECKS *pChecks, BOOL fDelete, ENTRY_TARGET *pTarget)
+PATH_VERDICT CheckTraceFile(PATH_CHECKS *pChecks, CHECK_MODE mode, ENTRY_TARGET *pTarget)
 {
     const PATH_BASE *pBase = &pChecks->rgBase[BASE_INSTALL];
     ClearTarget(pTarget);
@@ -264,7 +270,7 @@ PATH_VERDICT CheckTraceFile(PATH_CHECKS *pChecks, BOOL fDelete, ENTRY_TARGET *pT
         !JoinStrings(pTarget->szPath, CB_FILE_PATH, pBase->szText, TRACE_FILE_NAME, NULL))
         return PATH_TOO_LONG;
     PATH_VERDICT verdict =
-        CheckFormed(pChecks, BASE_INSTALL, TRACE_FILE_NAME, NULL, fDelete ? LEAF_DELETE : LEAF_DRY_DELETE, pTarget);
+        CheckFormed(pChecks, BASE_INSTALL, TRACE_FILE_NAME, NULL, LeafMode(mode), pTarget);
     if (verdict != PATH_OK)
         CloseTarget(pTarget);
     return verdict;

@@ -85,7 +85,7 @@ void DecideUnregistrations(const char *pszStartDir, const char *pszInstallDir, P
 
 typedef struct {
     PATH_CHECKS checks;
-    BOOL fDelete;
+    CHECK_MODE mode;
     PFN_DELETION pfn;
     void *pContext;
 } DELETION_WALK;
@@ -100,25 +100,25 @@ static void DecideDeletionsOf(void *pContext)
     while (InfNextFile()) {
         InfGetFileDirectory(szDirectory);
         InfGetFileName(szFileName);
-        PATH_VERDICT verdict = CheckFileEntry(&pWalk->checks, szDirectory, szFileName, pWalk->fDelete, &target);
+        PATH_VERDICT verdict = CheckFileEntry(&pWalk->checks, szDirectory, szFileName, pWalk->mode, &target);
         pWalk->pfn(pWalk->pContext, szDirectory, szFileName, verdict, &target);
         // Opened for its deletion, the file goes here: after the callback.
         CloseTarget(&target);
     }
 }
 
-void DecideFileDeletions(const char *pszInstallDir, BOOL fDelete, PFN_DELETION pfn, void *pContext)
+void DecideFileDeletions(const char *pszInstallDir, CHECK_MODE mode, PFN_DELETION pfn, void *pContext)
 {
     DELETION_WALK walk;
     ENTRY_TARGET target;
 
-    walk.fDelete = fDelete;
+    walk.mode = mode;
     walk.pfn = pfn;
     walk.pContext = pContext;
     BeginPathChecks(&walk.checks, pszInstallDir);
     WalkMarkedComponents(DecideDeletionsOf, &walk);
     // The trace file, marked components or not.
-    PATH_VERDICT verdict = CheckTraceFile(&walk.checks, fDelete, &target);
+    PATH_VERDICT verdict = CheckTraceFile(&walk.checks, mode, &target);
     pfn(pContext, NULL, NULL, verdict, &target);
     CloseTarget(&target);
     EndPathChecks(&walk.checks);

@@ -15,5 +15,5 @@ static void TraceDeletion(void *pContext, const char *pszDirectory, const char *
 
 void DeleteComponentFiles(const char *pszInstallDir)
 {
-    DecideFileDeletions(pszInstallDir, TRUE, TraceDeletion, NULL);
+    DecideFileDeletions(pszInstallDir, CHECK_FOR_REMOVAL, TraceDeletion, NULL);
 }

@@ -327,7 +327,7 @@ TEST(PathsTest, FoldersCheckedOnceServeOnlyTheirOwnEntries)
         SCOPED_TRACE(e.name);
         ENTRY_TARGET target;
         EXPECT_EQ(e.verdict, CheckFileEntry(e.base == base ? &checks : &other, e.directory.c_str(), e.file.c_str(),
-                                            FALSE, &target));
+                                            CHECK_DRY_ELEVATED, &target));
         EXPECT_EQ(e.base + "\\" + e.directory + "\\" + e.file, std::string(target.szPath));
         CloseTarget(&target);
     }
@@ -349,7 +349,7 @@ TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
     PATH_CHECKS checks;
     ENTRY_TARGET target;
     BeginPathChecks(&checks, base.c_str());
-    ASSERT_EQ(PATH_OK, CheckFileEntry(&checks, "bin", "first.dll", TRUE, &target));
+    ASSERT_EQ(PATH_OK, CheckFileEntry(&checks, "bin", "first.dll", CHECK_FOR_REMOVAL, &target));
     CloseTarget(&target);
     EXPECT_FALSE(PathExists(base + "\\bin\\first.dll"));
     ASSERT_TRUE(MoveFileA((base + "\\bin").c_str(), (base + "\\bin.away").c_str()));
@@ -357,13 +357,13 @@ TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
     // Windows deletes the checked folder's own file through its handle;
     // Wine names the file by its folder's old path when it deletes it, sees
     // that another file is there now, and deletes neither.
-    CheckFileEntry(&checks, "bin", "second.dll", TRUE, &target);
+    CheckFileEntry(&checks, "bin", "second.dll", CHECK_FOR_REMOVAL, &target);
     CloseTarget(&target);
     EndPathChecks(&checks);
     EXPECT_EQ("outside", ReadTextFile(root + "\\outside\\second.dll")) << "a file outside was deleted";
     // A new stage checks the link itself.
     BeginPathChecks(&checks, base.c_str());
-    EXPECT_EQ(PATH_LINK, CheckFileEntry(&checks, "bin", "second.dll", TRUE, &target));
+    EXPECT_EQ(PATH_LINK, CheckFileEntry(&checks, "bin", "second.dll", CHECK_FOR_REMOVAL, &target));
     CloseTarget(&target);
     EndPathChecks(&checks);
     EXPECT_EQ("outside", ReadTextFile(root + "\\outside\\second.dll"));
