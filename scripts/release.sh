@@ -187,7 +187,7 @@ if [ -n "$cert" ]; then
   [ -f "$cert" ] && [ -r "$cert" ] || fail "the certificate file $cert does not exist or cannot be read"
   [ -f "$pwfile" ] && [ -r "$pwfile" ] || fail "the password file $pwfile does not exist or cannot be read"
   signer=$(signing check "$cert" "$pwfile") || nozip
-  { read -r subject; read -r not_before; read -r not_after; read -r fingerprint; } <<<"$signer"
+  { IFS= read -r subject; read -r not_before; read -r not_after; read -r fingerprint; } <<<"$signer"
   echo "release: signing as $subject (certificate valid from $not_before to $not_after)"
   if [ -z "$tsurl" ]; then
     echo "release: no --timestamp: the signatures will lapse with the certificate, on $not_after" >&2
@@ -296,10 +296,10 @@ SHA-256 fingerprint:  $fingerprint
 Certificate valid:    from $not_before to $not_after"
   if [ -n "$tsurl" ]; then
     signed_by="$signed_by
-Time-stamped:         yes (the signatures outlast the certificate)"
+Time-stamped:         yes (the binaries' signatures outlast the certificate)"
   else
     signed_by="$signed_by
-Time-stamped:         no (the signatures lapse with the certificate)"
+Time-stamped:         no (the binaries' signatures lapse with the certificate)"
   fi
 fi
 SIGNED_BY=$signed_by python3 - "$src/scripts/release-readme.txt" "$dir/README.txt" "$version" "$commit" <<'PY'
