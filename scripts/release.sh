@@ -10,12 +10,15 @@
 # --out: where the zip and SHA256SUMS go (default dist/); --work: the folder
 # it builds in (default a temporary one, removed afterwards).
 # --sign: signs zlvuninst.exe, rdsetup.dll and zlvcheck.exe (Authenticode,
-# SHA-256) with the certificate and key in CERT.pfx before they are zipped.
-# FILE holds the password on one line; the tools read it from that file or a
-# pipe, never from a command line. --timestamp: an RFC 3161 time-stamp
-# server for the signatures (without it they have no time stamp).
-# Every signing input is checked before the build, and the zip appears only
-# when everything has succeeded.
+# SHA-256) with the certificate and key in CERT.pfx before they are zipped,
+# and both SHA256SUMS (in the zip and beside it) with a detached CMS
+# signature, SHA256SUMS.p7s; it prints the signer's subject and SHA-256
+# fingerprint and writes them into README.txt. FILE holds the password on
+# one line; the tools read it from that file or a pipe, never from a command
+# line. --timestamp: an RFC 3161 time-stamp server for the Authenticode
+# signatures (without it they lapse with the certificate).
+# Every signing input is checked before the build, the certificate's dates
+# among them, and the zip appears only when everything has succeeded.
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -63,15 +66,16 @@ packages="g++-mingw-w64-i686 cmake make git python3"
 [ -z "$cert" ] || packages="$packages osslsigncode openssl"
 bash scripts/install-packages.sh $packages
 
-# The signing inputs, before minutes of building: the files are there, the
-# password opens the certificate file, and the certificate that goes with
-# its key is one for code signing.
-if [ -n "$cert" ]; then
-  [ -f "$cert" ] && [ -r "$cert" ] || fail "the certificate file $cert does not exist or cannot be read"
-  [ -f "$pwfile" ] && [ -r "$pwfile" ] || fail "the password file $pwfile does not exist or cannot be read"
-  python3 - "$cert" "$pwfile" <<'PY' || nozip
-import subprocess, sys
-cert, pwfile = sys.argv[1], sys.argv[2]
+# The certificate file, as openssl and osslsigncode read it. "check CERT
+# FILE" prints the signer's subject, notBefore, notAfter and SHA-256
+# fingerprint, one a line; "cms CERT FILE DIR IN OUT..." signs each IN into
+# the detached signature OUT (DER) with the key and the chain of CERT,
+# leaving the signer's certificate in DIR/signer.pem. The password goes to
+# openssl on its standard input only.
+signing() {
+  python3 - "$@" <<'PY'
+import calendar, subprocess, sys, time
+mode, cert, pwfile = sys.argv[1:4]
 
 def stop(message):
     print("release: " + message, file=sys.stderr)
@@ -86,8 +90,11 @@ if password.startswith(b"\xef\xbb\xbf"):
 if b"\n" in password or b"\r" in password:
     stop("the password file %s holds more than one line" % pwfile)
 
-def openssl(args, data):
+def openssl(args, data=b""):
     return subprocess.run(["openssl"] + args, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+def x509(pem, *args):
+    return openssl(["x509", "-noout"] + list(args), pem).stdout.decode("utf-8", "replace")
 
 # -legacy: older certificate files use ciphers that osslsigncode reads too.
 def pkcs12(args):
@@ -100,26 +107,91 @@ def pkcs12(args):
         stop("%s is not a PKCS#12 certificate file openssl can read (%s)" % (cert, lines[-1] if lines else "no reason given"))
     return r.stdout
 
+def field(pem, option):
+    text = x509(pem, option, "-nameopt", "RFC2253", "-dateopt", "iso_8601").strip()
+    return text.split("=", 1)[1] if "=" in text else text
+
+def named(pem):
+    return "%s, valid from %s to %s" % (field(pem, "-subject"), field(pem, "-startdate"), field(pem, "-enddate"))
+
 key = pkcs12(["-nocerts", "-nodes"])
 if b"PRIVATE KEY-----" not in key:
     stop("%s holds no private key" % cert)
 own = openssl(["pkey", "-pubout"], key).stdout
-certs = pkcs12(["-nokeys"]).decode("ascii", "replace")
-signer = None
-for block in certs.split("-----END CERTIFICATE-----")[:-1]:
-    pem = (block[block.index("-----BEGIN CERTIFICATE-----"):] + "-----END CERTIFICATE-----\n").encode()
-    if openssl(["x509", "-noout", "-pubkey"], pem).stdout == own:
-        signer = pem
+del key
+certs = []
+for block in pkcs12(["-nokeys"]).decode("ascii", "replace").split("-----END CERTIFICATE-----")[:-1]:
+    certs.append((block[block.index("-----BEGIN CERTIFICATE-----"):] + "-----END CERTIFICATE-----\n").encode())
+signer = next((c for c in certs if x509(c, "-pubkey").encode() == own), None)
 if signer is None:
-    stop("%s holds no certificate for its private key" % cert)
-subject = openssl(["x509", "-noout", "-subject", "-nameopt", "RFC2253"], signer).stdout.decode().strip()
-subject = subject[len("subject="):] if subject.startswith("subject=") else subject
-usage = openssl(["x509", "-noout", "-ext", "extendedKeyUsage"], signer).stdout.decode().splitlines()[1:]
-purposes = ", ".join(p.strip() for p in ",".join(usage).split(",") if p.strip())
-if "Code Signing" not in purposes.split(", "):
-    stop("the certificate in %s (%s) is not for code signing: %s" % (cert, subject,
-         "its extended key usage is " + purposes if purposes else "it has no extended key usage"))
+    if not certs:
+        stop("%s holds no certificate" % cert)
+    # The certificate meant is the one that is not an authority's.
+    leaves = [c for c in certs if "CA:TRUE" not in x509(c, "-ext", "basicConstraints")] or certs
+    stop("the private key in %s does not match its certificate (%s)" % (cert, "; ".join(named(c) for c in leaves)))
+chain = [c for c in certs if c != signer]
+
+if mode == "check":
+    # What a verifier checks first: a signature made outside the
+    # certificate's dates, or by one not for code signing, is rejected.
+    def stamp(option):
+        return calendar.timegm(time.strptime(field(signer, option), "%Y-%m-%d %H:%M:%SZ"))
+    now = time.time()
+    if now < stamp("-startdate"):
+        stop("the certificate in %s (%s) is not valid yet" % (cert, named(signer)))
+    if now > stamp("-enddate"):
+        stop("the certificate in %s (%s) has expired" % (cert, named(signer)))
+    usage = x509(signer, "-ext", "extendedKeyUsage").splitlines()[1:]
+    purposes = ", ".join(p.strip() for p in ",".join(usage).split(",") if p.strip())
+    if "Code Signing" not in purposes.split(", "):
+        stop("the certificate in %s (%s) is not for code signing: %s" % (cert, named(signer),
+             "its extended key usage is " + purposes if purposes else "it has no extended key usage"))
+    fingerprint = x509(signer, "-fingerprint", "-sha256").strip().split("=", 1)[1]
+    for line in (field(signer, "-subject"), field(signer, "-startdate"), field(signer, "-enddate"), fingerprint):
+        print(line)
+    sys.exit(0)
+
+# cms: the key stays in the certificate file, which openssl opens itself
+# (with the legacy provider for older ciphers, as above).
+folder = sys.argv[4]
+with open(folder + "/signer.pem", "wb") as f:
+    f.write(signer)
+with open(folder + "/chain.pem", "wb") as f:
+    f.write(b"".join(chain))
+pairs = sys.argv[5:]
+for data, sig in zip(pairs[0::2], pairs[1::2]):
+    r = openssl(["cms", "-sign", "-binary", "-md", "sha256", "-in", data, "-signer", folder + "/signer.pem",
+                 "-inkey", cert, "-passin", "stdin", "-provider", "legacy", "-provider", "default"] +
+                (["-certfile", folder + "/chain.pem"] if chain else []) + ["-outform", "DER", "-out", sig],
+                password + b"\n")
+    if r.returncode != 0:
+        sys.stderr.write(r.stderr.decode("utf-8", "replace"))
+        stop("signing %s failed" % data)
+    # What a verifier is told to check: the signature holds and is the
+    # signer's.
+    r = openssl(["cms", "-verify", "-binary", "-inform", "DER", "-in", sig, "-content", data, "-noverify",
+                 "-signer", folder + "/check.pem", "-out", "/dev/null"])
+    if r.returncode != 0:
+        sys.stderr.write(r.stderr.decode("utf-8", "replace"))
+        stop("the signature of %s does not verify" % data)
+    with open(folder + "/check.pem", "rb") as f:
+        if x509(f.read(), "-fingerprint", "-sha256") != x509(signer, "-fingerprint", "-sha256"):
+            stop("the signature of %s is not the signer's" % data)
 PY
+}
+
+# The signing inputs, before minutes of building: the files are there, the
+# password opens the certificate file, its key matches its certificate, and
+# that certificate is valid now and for code signing.
+if [ -n "$cert" ]; then
+  [ -f "$cert" ] && [ -r "$cert" ] || fail "the certificate file $cert does not exist or cannot be read"
+  [ -f "$pwfile" ] && [ -r "$pwfile" ] || fail "the password file $pwfile does not exist or cannot be read"
+  signer=$(signing check "$cert" "$pwfile") || nozip
+  { IFS= read -r subject; read -r not_before; read -r not_after; read -r fingerprint; } <<<"$signer"
+  echo "release: signing as $subject (certificate valid from $not_before to $not_after)"
+  if [ -z "$tsurl" ]; then
+    echo "release: no --timestamp: the signatures will lapse with the certificate, on $not_after" >&2
+  fi
 fi
 
 commit=$(git rev-parse --verify HEAD)
@@ -214,17 +286,46 @@ else
 fi
 cp "$src/samples/zlsetup.inf" "$dir/samples/"
 cp "$src/docs/zlsetup-inf.md" "$dir/docs/"
-sed "s/@VERSION@/$version/; s/@COMMIT@/$commit/" "$src/scripts/release-readme.txt" >"$dir/README.txt"
+# README.txt names the signer, so that a reader can compare it with the
+# fingerprint the maintainer publishes.
+if [ -z "$cert" ]; then
+  signed_by="Not signed: the binaries carry no signature, and there is no SHA256SUMS.p7s."
+else
+  signed_by="Signed by:            $subject
+SHA-256 fingerprint:  $fingerprint
+Certificate valid:    from $not_before to $not_after"
+  if [ -n "$tsurl" ]; then
+    signed_by="$signed_by
+Time-stamped:         yes (the binaries' signatures outlast the certificate)"
+  else
+    signed_by="$signed_by
+Time-stamped:         no (the binaries' signatures lapse with the certificate)"
+  fi
+fi
+SIGNED_BY=$signed_by python3 - "$src/scripts/release-readme.txt" "$dir/README.txt" "$version" "$commit" <<'PY'
+import os, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+text = text.replace("@VERSION@", sys.argv[3]).replace("@COMMIT@", sys.argv[4])
+text = text.replace("@SIGNED_BY@", os.environ["SIGNED_BY"])
+open(sys.argv[2], "w", encoding="utf-8").write(text)
+PY
 files="zlvuninst.exe rdsetup.dll zlvcheck.exe samples/zlsetup.inf docs/zlsetup-inf.md README.txt"
 (cd "$dir" && sha256sum $files >SHA256SUMS)
+zipped="$files SHA256SUMS"
+# SHA256SUMS signed with the same certificate: whoever trusts the signer's
+# fingerprint can then trust every digest in it.
+if [ -n "$cert" ]; then
+  signing cms "$cert" "$pwfile" "$work/sign" "$dir/SHA256SUMS" "$dir/SHA256SUMS.p7s" || nozip
+  zipped="$zipped SHA256SUMS.p7s"
+fi
 
 # The zip by hand: the files in this order, each with the commit's time and
-# the same attributes, nothing of the machine that made it. The zip and its
-# digest appear whole or not at all: each is written beside its final name
-# and renamed.
-part=$out/.$name.zip.part sums=$out/.$name.sums.part
-parts=("$part" "$sums")
-python3 - "$dir" "$name" "$part" $files SHA256SUMS <<'PY'
+# the same attributes, nothing of the machine that made it. The zip, its
+# digest and the digest's signature appear whole or not at all: each is
+# written beside its final name and renamed once all are.
+part=$out/.$name.zip.part sums=$out/.$name.sums.part p7s=$out/.$name.p7s.part
+parts=("$part" "$sums" "$p7s")
+python3 - "$dir" "$name" "$part" $zipped <<'PY'
 import os, sys, time, zipfile
 src, top, dest, names = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 stamp = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
@@ -237,8 +338,18 @@ with zipfile.ZipFile(dest, "w") as z:
         with open(os.path.join(src, n), "rb") as f:
             z.writestr(info, f.read(), compresslevel=9)
 PY
+digest=$(sha256sum <"$part")
+printf '%s  %s\n' "${digest%% *}" "$name.zip" >"$sums"
+[ -z "$cert" ] || signing cms "$cert" "$pwfile" "$work/sign" "$sums" "$p7s" || nozip
+# A signature left by an earlier signed release would not be of this
+# SHA256SUMS.
+[ -n "$cert" ] || rm -f "$out/SHA256SUMS.p7s"
 mv -f "$part" "$out/$name.zip"
-(cd "$out" && sha256sum "$name.zip" >"$sums")
 mv -f "$sums" "$out/SHA256SUMS"
+[ -z "$cert" ] || mv -f "$p7s" "$out/SHA256SUMS.p7s"
 echo "release: $out/$name.zip (commit $commit${cert:+, signed})"
+if [ -n "$cert" ]; then
+  echo "release: signer $subject"
+  echo "release: signer's SHA-256 fingerprint $fingerprint"
+fi
 cat "$out/SHA256SUMS"
