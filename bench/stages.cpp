@@ -66,10 +66,9 @@ static bool LoadAndMark(char **a)
     return true;
 }
 
-static void NoteDecision(void *pContext, const char *pszDirectory, const char *, PATH_VERDICT verdict,
-                         const ENTRY_TARGET *pTarget)
+static void NoteDecision(void *pContext, const PLAN_FILE *pEntry, PATH_VERDICT verdict, ENTRY_TARGET *pTarget)
 {
-    if (pszDirectory && verdict == PATH_OK)
+    if (pEntry && verdict == PATH_OK)
         ((std::vector<std::string> *)pContext)->push_back(pTarget->szPath);
 }
 
@@ -96,8 +95,17 @@ static int Parts(char **a)
     Report("part_library_walk_ms", Now() - t);
     t = Now();
     std::vector<std::string> paths;
+    REMOVAL_PLAN plan;
+    if (!TakeRemovalPlan(g_szStartDir, g_szInstallDir, PRODUCT_REGISTRY_KEY, &plan))
+        return 2;
+    Report("part_plan_ms", Now() - t);
+    t = Now();
     // The file stage's own decisions, each file opened as for its deletion.
-    DecideFileDeletions(g_szInstallDir, CHECK_DRY_ELEVATED, NoteDecision, &paths);
+    PATH_CHECKS checks;
+    BeginPathChecks(&checks, g_szInstallDir, CHECK_DRY_ELEVATED);
+    DecideFileDeletions(&checks, &plan, CHECK_DRY_ELEVATED, NoteDecision, &paths);
+    EndPathChecks(&checks);
+    FreeRemovalPlan(&plan);
     Report("part_decisions_with_opens_ms", Now() - t);
     t = Now();
     for (const std::string &p : paths)
@@ -115,16 +123,25 @@ static int Ours(char **a)
 {
     if (!LoadAndMark(a))
         return 2;
-    // The stages themselves, in the sequence's order.
+    // The stages themselves, in the sequence's order, as the run calls them.
     double t0 = Now();
     double t = t0;
-    UnregisterComponentControls();
-    Report("stage_unregister_ms", Now() - t);
-    t = Now();
-    DeleteComponentFiles(g_szInstallDir);
-    Report("stage_files_ms", Now() - t);
+    REMOVAL_PLAN plan;
+    if (!TakeRemovalPlan(g_szStartDir, g_szInstallDir, PRODUCT_REGISTRY_KEY, &plan))
+        return 2;
+    Report("stage_plan_ms", Now() - t);
     t = Now();
     PATH_CHECKS checks;
+    BeginPathChecks(&checks, g_szInstallDir, CHECK_FOR_REMOVAL);
+    Report("stage_bases_ms", Now() - t);
+    t = Now();
+    UnregisterComponentControls(&checks, &plan);
+    Report("stage_unregister_ms", Now() - t);
+    t = Now();
+    DeleteComponentFiles(&checks, &plan);
+    DropWays(&checks);
+    Report("stage_files_ms", Now() - t);
+    t = Now();
     BOOL fSwept = SweepInstallationDirectory(&checks);
     Report("stage_subdirectories_ms", Now() - t);
     t = Now();
@@ -132,6 +149,8 @@ static int Ours(char **a)
     Report("stage_registry_ms", Now() - t);
     t = Now();
     RemoveInstallationDirectory(&checks, fSwept);
+    EndPathChecks(&checks);
+    FreeRemovalPlan(&plan);
     Report("stage_install_dir_ms", Now() - t);
     Report("stages_total_ms", Now() - t0);
     return Save(a[2]);

@@ -212,11 +212,11 @@ void ReportComponent(void *pContext, BOOL fInstalled)
            Shown(szDescription).c_str());
 }
 
-void ReportUnregistration(void *pContext, const char *pszEntry, BOOL fControl, PATH_VERDICT verdict,
-                          const ENTRY_TARGET *pTarget, const char *pszCommandLine)
+void ReportUnregistration(void *pContext, const PLAN_REGISTRATION *pEntry, PATH_VERDICT verdict,
+                          const ENTRY_TARGET *pTarget, const char *pszToolPath, const char *pszCommandLine)
 {
     (void)pContext;
-    (void)fControl;
+    (void)pszToolPath;
     if (verdict == PATH_OK) {
         printf("  unregister  %s\n              %s\n", Shown(pTarget->szPath).c_str(), Shown(pszCommandLine).c_str());
         return;
@@ -225,14 +225,13 @@ void ReportUnregistration(void *pContext, const char *pszEntry, BOOL fControl, P
     if (verdict == PATH_TOO_LONG)
         pszDetail = pszCommandLine ? "the command line, tool and file, over 255 characters"
                                    : "the file's path, over 259 characters";
-    PassOver(pszEntry, verdict, pszDetail);
+    PassOver(pEntry->szPath, verdict, pszDetail);
 }
 
-void ReportDeletion(void *pContext, const char *pszDirectory, const char *pszFileName, PATH_VERDICT verdict,
-                    const ENTRY_TARGET *pTarget)
+void ReportDeletion(void *pContext, const PLAN_FILE *pEntry, PATH_VERDICT verdict, ENTRY_TARGET *pTarget)
 {
     (void)pContext;
-    if (!pszDirectory) {
+    if (!pEntry) {
         if (verdict == PATH_OK)
             printf("  delete      %s  (the trace file, not traced)\n", Shown(pTarget->szPath).c_str());
         return;
@@ -242,6 +241,6 @@ void ReportDeletion(void *pContext, const char *pszDirectory, const char *pszFil
         return;
     }
     char szWhat[CB_FILE_PATH + INF_CB_FILE_NAME + 4];
-    snprintf(szWhat, sizeof szWhat, "%s, %s", pszDirectory, pszFileName);
+    snprintf(szWhat, sizeof szWhat, "%s, %s", pEntry->szDirectory, pEntry->szFileName);
     PassOver(szWhat, verdict, NULL);
 }

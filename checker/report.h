@@ -38,9 +38,8 @@ void PrintStop(const char *pszWhy, const char *pszBox);
 void PassOver(const char *pszWhat, PATH_VERDICT verdict, const char *pszDetail);
 /* Counts the installed components in *(size_t *)pContext. */
 void ReportComponent(void *pContext, BOOL fInstalled);
-void ReportUnregistration(void *pContext, const char *pszEntry, BOOL fControl, PATH_VERDICT verdict,
-                          const ENTRY_TARGET *pTarget, const char *pszCommandLine);
-void ReportDeletion(void *pContext, const char *pszDirectory, const char *pszFileName, PATH_VERDICT verdict,
-                    const ENTRY_TARGET *pTarget);
+void ReportUnregistration(void *pContext, const PLAN_REGISTRATION *pEntry, PATH_VERDICT verdict,
+                          const ENTRY_TARGET *pTarget, const char *pszToolPath, const char *pszCommandLine);
+void ReportDeletion(void *pContext, const PLAN_FILE *pEntry, PATH_VERDICT verdict, ENTRY_TARGET *pTarget);
 
 #endif

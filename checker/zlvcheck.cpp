@@ -42,10 +42,11 @@ static int Stop(const char *pszWhy, const char *pszBox)
 }
 
 // What OK would do, by the removal's own stages told to report instead of
-// act: the same walk, the same opens and checks, nothing deleted.
-static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *pszProductKey, const char *pszInstallDir)
+// act: the same plan, the same opens and checks, nothing deleted.
+static int DryRun(const char *pszInfPath, const STARTUP *pStartUp)
 {
     PATH_CHECKS checks;
+    REMOVAL_PLAN plan;
     size_t installed = 0;
 
     // Through rdsetup.dll, as the uninstaller loads it.
@@ -55,21 +56,27 @@ static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *p
     }
 
     printf("\nOn this machine (a dry run: nothing is changed)\n");
-    printf("installation  %s\n", Shown(pszInstallDir).c_str());
-    printf("start directory (regsvr32.exe looked for here)  %s\n", Shown(pszStartDir).c_str());
-    MarkInstalledComponents(pszProductKey, ReportComponent, &installed);
+    printf("installation  %s\n", Shown(pStartUp->szInstallDir).c_str());
+    printf("start directory (regsvr32.exe looked for here)  %s\n", Shown(pStartUp->szStartDir).c_str());
+    MarkInstalledComponents(pStartUp->szProductKey, ReportComponent, &installed);
+    if (!TakeRemovalPlan(pStartUp->szStartDir, pStartUp->szInstallDir, pStartUp->szProductKey, &plan)) {
+        printf("\nNo dry run: no memory for the plan of the installed components\n");
+        return EXIT_NOT_LOADABLE;
+    }
+    BeginPathChecks(&checks, pStartUp->szInstallDir, CHECK_DRY_ELEVATED);
 
     printf("\nUnregistration, in order\n");
-    DecideUnregistrations(pszStartDir, pszInstallDir, ReportUnregistration, NULL);
+    DecideUnregistrations(&checks, &plan, ReportUnregistration, NULL);
 
     printf("\nFile deletion, in order (each deleted path is also a trace line)\n");
-    DecideFileDeletions(pszInstallDir, CHECK_DRY_ELEVATED, ReportDeletion, NULL);
+    DecideFileDeletions(&checks, &plan, CHECK_DRY_ELEVATED, ReportDeletion, NULL);
+    DropWays(&checks);
 
     printf("\nThen\n");
     HANDLE hInstall;
-    PATH_VERDICT sweep = OpenSweepRoot(&checks, pszInstallDir, &hInstall);
+    PATH_VERDICT sweep = SweepRootOf(&checks, &hInstall);
     if (sweep == PATH_OK)
-        printf("  remove every subdirectory of %s left without files%s\n", Shown(pszInstallDir).c_str(),
+        printf("  remove every subdirectory of %s left without files%s\n", Shown(pStartUp->szInstallDir).c_str(),
                hInstall ? "" : "  (not there)");
     else
         PassOver("the removal of empty subdirectories", sweep, NULL);
@@ -77,10 +84,11 @@ static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *p
            ProductTreeExists() ? "" : "  (not there)");
     // Where the sweep is refused, so is the removal of the folder itself.
     if (sweep == PATH_OK)
-        printf("  remove %s if it is empty by then\n", Shown(pszInstallDir).c_str());
+        printf("  remove %s if it is empty by then\n", Shown(pStartUp->szInstallDir).c_str());
     else
         PassOver("the removal of the installation directory", sweep, NULL);
     EndPathChecks(&checks);
+    FreeRemovalPlan(&plan);
     printf("\n%u of the components installed\n", (unsigned)installed);
     return EXIT_RUNS;
 }
@@ -98,29 +106,39 @@ static std::wstring FolderOf(const WCHAR *pszFull)
     return std::wstring(pszFull, cch);
 }
 
-// The start-up limits: the start directory read through the ANSI call into
-// 256 bytes, spelled exactly, and zlsetup.inf's path fitting 256 bytes.
-// Returns the reason the program would stop there, or NULL.
-static const char *CheckStartDirectory(const std::wstring &folder, char pszStartDir[CB_START_DIR])
+// The setup information the checker loaded stands for the one in the start
+// directory: its product key is the one the start-up goes on with.
+static BOOL GiveLoadedKey(void *pContext, const char *pszPath, char pszProductKey[INF_CB_PRODUCT_KEY])
 {
-    char szInfPath[INF_CB_PATH];
-    static char s_szWhy[128];
-    if (!ExactAnsi(folder.c_str(), pszStartDir, CB_START_DIR)) {
-        int cb = WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, NULL, 0, NULL, NULL);
-        pszStartDir[0] = '\0';
-        if (cb > CB_START_DIR) {
-            snprintf(s_szWhy, sizeof s_szWhy, "the start directory has %d characters, more than 255 fit", cb - 1);
-            return s_szWhy;
-        }
+    (void)pszPath;
+    JoinStrings(pszProductKey, INF_CB_PRODUCT_KEY, ((const InfModel *)pContext)->szProductKey, NULL);
+    return TRUE;
+}
+
+// Why the uninstaller would stop at a start-up check, as a reader reads it.
+static std::string StartUpWhy(STARTUP_RESULT result, const std::wstring &folder, const STARTUP *pStartUp)
+{
+    char sz[160];
+    switch (result) {
+    case STARTUP_START_DIR_TOO_LONG:
+        snprintf(sz, sizeof sz, "the start directory has %d characters, more than 255 fit",
+                 WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, NULL, 0, NULL, NULL) - 1);
+        return sz;
+    case STARTUP_START_DIR_UNSPELLABLE:
         return "the start directory holds a character the code page cannot spell exactly";
-    }
-    if (!FormSetupInfoPath(pszStartDir, szInfPath)) {
-        snprintf(s_szWhy, sizeof s_szWhy,
+    case STARTUP_SETUP_INFO_PATH_TOO_LONG:
+        snprintf(sz, sizeof sz,
                  "the start directory has %u characters: with \\zlsetup.inf that is over 255 (it may have 243)",
-                 (unsigned)strlen(pszStartDir));
-        return s_szWhy;
+                 (unsigned)strlen(pStartUp->szStartDir));
+        return sz;
+    case STARTUP_ANOTHER_PRODUCT:
+        return "the product key is another product's while this product's tree exists";
+    case STARTUP_NO_INSTALLATION:
+        return std::string("the installation is not found under HKEY_LOCAL_MACHINE\\") +
+               Shown(pStartUp->szProductKey) + "\\Installation: " + DescribeInstallationLookup(pStartUp->lookup);
+    default:
+        return "";
     }
-    return NULL;
 }
 
 static int Check(const WCHAR *pszArg)
@@ -154,30 +172,19 @@ static int Check(const WCHAR *pszArg)
         printf("warning: the uninstaller reads zlsetup.inf in its start directory; this file is named %s\n",
                ShownWide(pszName).c_str());
 
-    char szStartDir[CB_START_DIR];
-    const char *pszWhy = CheckStartDirectory(folder, szStartDir);
-    if (pszWhy) {
+    // The uninstaller's own start-up checks, in its order.
+    STARTUP startUp;
+    STARTUP_RESULT result = DecideStartUp(folder.c_str(), GiveLoadedKey, &model, &startUp);
+    if (result < STARTUP_NOT_LOADABLE) {
         printf("start directory  %s\n", ShownWide(folder.c_str()).c_str());
-        return Stop(pszWhy, BOX_SETUP_INFO);
+        return Stop(StartUpWhy(result, folder, &startUp).c_str(), StartUpBox(result));
     }
-
-    // The product key's first character, whole, is a separator the registry path does not have.
-    char szProductKey[INF_CB_PRODUCT_KEY];
-    JoinStrings(szProductKey, sizeof szProductKey, model.szProductKey + FirstCharacterBytes(model.szProductKey), NULL);
-    if (!IsProductTree(szProductKey))
+    if (!IsProductTree(startUp.szProductKey))
         printf("warning: the product key names HKEY_LOCAL_MACHINE\\%s, not the product's own tree "
                "HKEY_LOCAL_MACHINE\\%s, which OK deletes all the same\n",
-               Shown(szProductKey).c_str(), PRODUCT_REGISTRY_KEY);
-    if (IsAnotherProduct(szProductKey))
-        return Stop("the product key is another product's while this product's tree exists", BOX_INSTALLATION);
-
-    char szInstallDir[CB_INSTALL_DIR];
-    INSTALL_LOOKUP lookup = LookUpInstallation(szProductKey, szInstallDir);
-    if (lookup != INSTALL_FOUND) {
-        std::string why = std::string("the installation is not found under HKEY_LOCAL_MACHINE\\") +
-                          Shown(szProductKey) + "\\Installation: " + DescribeInstallationLookup(lookup);
-        return Stop(why.c_str(), BOX_INSTALLATION);
-    }
+               Shown(startUp.szProductKey).c_str(), PRODUCT_REGISTRY_KEY);
+    if (result != STARTUP_OK)
+        return Stop(StartUpWhy(result, folder, &startUp).c_str(), StartUpBox(result));
     // The dry run loads the file through the library by its name in the code page.
     char szInfPath[INF_CB_PATH];
     if (!ExactAnsi(szFull, szInfPath, sizeof szInfPath)) {
@@ -185,7 +192,7 @@ static int Check(const WCHAR *pszArg)
                (unsigned)sizeof szInfPath - 1);
         return EXIT_RUNS;
     }
-    return DryRun(szInfPath, szStartDir, szProductKey, szInstallDir);
+    return DryRun(szInfPath, &startUp);
 }
 
 int main(void)

@@ -34,6 +34,9 @@ BOOL JoinStrings(char *pszDest, size_t cbDest, ...);
  * code page (a lone lead byte at the end, an invalid sequence) or the result
  * does not fit. */
 BOOL WideFromAnsi(const char *pszAnsi, WCHAR *pszWide, size_t cchWide);
+/* The same for a text written in codePage, whatever the ANSI code page is:
+ * the program's own texts, written in one code page, shown in any. */
+BOOL WideFromCodePage(UINT codePage, const char *pszText, WCHAR *pszWide, size_t cchWide);
 /* pszWide in the ANSI code page: FALSE, and pszAnsi empty, when a character
  * has no exact spelling there or the result does not fit cbAnsi bytes. */
 BOOL ExactAnsi(const WCHAR *pszWide, char *pszAnsi, size_t cbAnsi);

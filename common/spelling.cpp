@@ -17,6 +17,17 @@ BOOL WideFromAnsi(const char *pszAnsi, WCHAR *pszWide, size_t cchWide)
     return TRUE;
 }
 
+BOOL WideFromCodePage(UINT codePage, const char *pszText, WCHAR *pszWide, size_t cchWide)
+{
+    if (cchWide == 0)
+        return FALSE;
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, pszText, -1, pszWide, (int)cchWide) == 0) {
+        pszWide[0] = L'\0';
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // UTF-8 spells every character and takes neither the flag nor a default.
 static int ToAnsi(const WCHAR *pszWide, char *pszAnsi, size_t cbAnsi, const char *pszDefault, BOOL *pfDefaultUsed)
 {

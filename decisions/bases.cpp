@@ -1,6 +1,10 @@
-// PATH_CHECKS: the bases of a stage (the installation, Windows, system and
-// native system directories), each opened once by its name and checked;
-// which folders are system folders.
+// PATH_CHECKS: the bases of a run (the installation, Windows, system and
+// native system directories), each opened once by its name when the run
+// begins, checked, and held to its end; which folders are system folders.
+//
+// Opened once: a base opened again by its name in a later stage could be a
+// link by then (anyone who may write in its parent can put one there), and
+// the later stages would act in whatever it leads to.
 #include "decisions.h"
 
 #include <string.h>
@@ -8,11 +12,14 @@
 static void SetBase(PATH_BASE *pBase, PATH_VERDICT verdict)
 {
     pBase->verdict = verdict;
-    pBase->fOpenTried = FALSE;
     pBase->hFolder = NULL;
+    pBase->fDeleteAccess = FALSE;
     pBase->szFinal[0] = L'\0';
     pBase->szWide[0] = L'\0';
-    pBase->fSystem = -1;
+    pBase->szCanonical[0] = L'\0';
+    pBase->fSystem = FALSE;
+    pBase->way.cLevel = 0;
+    pBase->way.szRest[0] = L'\0';
     if (verdict != PATH_OK)
         return;
     if (!WideFromAnsi(pBase->szText, pBase->szWide, CB_FILE_PATH)) {
@@ -38,7 +45,33 @@ PATH_VERDICT ReadSystemFolder(BOOL fSystem, char pszOut[CB_FILE_PATH])
     return PATH_OK;
 }
 
-void BeginPathChecks(PATH_CHECKS *pChecks, const char *pszInstallDir)
+// By its name, following links: a base may be reached through one; what
+// lies below it is then checked against the folder it leads to.
+static void OpenBase(PATH_BASE *pBase, ACCESS_MASK extra)
+{
+    if (pBase->verdict != PATH_OK)
+        return;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (extra)
+        h = CreateFileW(pBase->szCanonical, FOLDER_ACCESS | extra, SHARE_ALL, NULL, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    pBase->fDeleteAccess = h != INVALID_HANDLE_VALUE;
+    if (h == INVALID_HANDLE_VALUE)
+        h = CreateFileW(pBase->szCanonical, FOLDER_ACCESS, SHARE_ALL, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                        NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) ||
+        !(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !FinalPathOf(h, pBase->szFinal)) {
+        CloseHandle(h);
+        pBase->fDeleteAccess = FALSE;
+        return;
+    }
+    pBase->hFolder = h;
+}
+
+void BeginPathChecks(PATH_CHECKS *pChecks, const char *pszInstallDir, CHECK_MODE mode)
 {
     PATH_BASE *rgBase = pChecks->rgBase;
     SetBase(&rgBase[BASE_INSTALL],
@@ -50,23 +83,29 @@ void BeginPathChecks(PATH_CHECKS *pChecks, const char *pszInstallDir)
             : JoinStrings(rgBase[BASE_NATIVE].szText, CB_FILE_PATH, rgBase[BASE_WINDOWS].szText, "\\Sysnative", NULL)
                 ? PATH_OK
                 : PATH_TOO_LONG);
-    pChecks->installAccess = 0;
-    pChecks->iWayBase = -1;
-    pChecks->cWay = 0;
-    pChecks->szWayRest[0] = L'\0';
+    // The installation directory goes last, through this handle: it is opened
+    // with the right to remove it where the run may.
+    OpenBase(&rgBase[BASE_INSTALL], mode == CHECK_DRY_UNELEVATED ? 0 : DELETE);
+    for (int kind = BASE_WINDOWS; kind < BASE_COUNT; ++kind)
+        OpenBase(&rgBase[kind], 0);
+    // Where there is no native folder (32-bit Windows), Sysnative names
+    // nothing and opens nothing.
+    for (PATH_BASE &base : pChecks->rgBase)
+        base.fSystem = base.hFolder && IsSystemFolderFinal(pChecks, base.szFinal);
 }
 
-void DropWay(PATH_CHECKS *pChecks, int iFrom)
+void DropWays(PATH_CHECKS *pChecks)
 {
-    for (int i = iFrom; i < pChecks->cWay; ++i)
-        CloseHandle(pChecks->rgWay[i].hFolder);
-    if (iFrom < pChecks->cWay)
-        pChecks->cWay = iFrom;
+    for (PATH_BASE &base : pChecks->rgBase) {
+        for (int i = 0; i < base.way.cLevel; ++i)
+            CloseHandle(base.way.rgLevel[i].hFolder);
+        base.way.cLevel = 0;
+    }
 }
 
 void EndPathChecks(PATH_CHECKS *pChecks)
 {
-    DropWay(pChecks, 0);
+    DropWays(pChecks);
     for (PATH_BASE &base : pChecks->rgBase) {
         if (base.hFolder)
             CloseHandle(base.hFolder);
@@ -74,39 +113,16 @@ void EndPathChecks(PATH_CHECKS *pChecks)
     }
 }
 
-HANDLE OpenBase(PATH_CHECKS *pChecks, BASE_KIND kind)
+HANDLE BaseFolder(const PATH_CHECKS *pChecks, BASE_KIND kind)
 {
-    PATH_BASE *pBase = &pChecks->rgBase[kind];
-    if (pBase->verdict != PATH_OK || pBase->fOpenTried)
-        return pBase->hFolder;
-    pBase->fOpenTried = TRUE;
-    // By its name, following links: a base may be reached through one; what
-    // lies below it is then checked against the folder it leads to.
-    ACCESS_MASK extra = kind == BASE_INSTALL ? pChecks->installAccess : 0;
-    HANDLE h = CreateFileW(pBase->szCanonical, FOLDER_ACCESS | extra, SHARE_ALL, NULL, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, NULL);
-    if (h == INVALID_HANDLE_VALUE && extra)
-        h = CreateFileW(pBase->szCanonical, FOLDER_ACCESS, SHARE_ALL, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                        NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return NULL;
-    FILE_ATTRIBUTE_TAG_INFO tag;
-    if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) ||
-        !(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !FinalPathOf(h, pBase->szFinal)) {
-        CloseHandle(h);
-        return NULL;
-    }
-    pBase->hFolder = h;
-    return h;
+    return pChecks->rgBase[kind].hFolder;
 }
 
-BOOL IsSystemFolderFinal(PATH_CHECKS *pChecks, const WCHAR *pszFinal)
+BOOL IsSystemFolderFinal(const PATH_CHECKS *pChecks, const WCHAR *pszFinal)
 {
-    // Where there is no native folder (32-bit Windows), Sysnative names
-    // nothing and opens nothing.
     static const BASE_KIND s_rgSystem[] = {BASE_SYSTEM, BASE_NATIVE};
     for (BASE_KIND kind : s_rgSystem)
-        if (OpenBase(pChecks, kind) && SameNameZ(pszFinal, pChecks->rgBase[kind].szFinal))
+        if (pChecks->rgBase[kind].hFolder && SameNameZ(pszFinal, pChecks->rgBase[kind].szFinal))
             return TRUE;
     return FALSE;
 }

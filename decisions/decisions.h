@@ -17,8 +17,10 @@
  *   command.cpp       the registration tool's quoted command line
  *   sweeproot.cpp     which installation directories may be swept
  *   installation.cpp  what the registry says is installed
- *   walk.cpp          the walks of the setup information, and of the entries
- *                     of the installed components with their verdicts
+ *   startup.cpp       the checks of the start, for the program and the checker
+ *   plan.cpp          REMOVAL_PLAN: what OK removes, taken from the library once
+ *   walk.cpp          the walks of the setup information, and of a plan's
+ *                     entries with their verdicts
  *
  * Every check decides on the UTF-16 form of a path (common.h) and on the
  * handle of the object it acts on: a name checked and then used again could
@@ -72,6 +74,9 @@ BOOL ClimbsOut(const WCHAR *pszRest);
 /* "?" or "*": no file name holds either; the library spells a character the
  * code page lacks as "?". */
 BOOL HoldsWildcard(const WCHAR *pszPath);
+/* pszRest, a path below the system directory, lies in one of the folders
+ * WOW64 does not redirect to SysWOW64 (catroot, spool, drivers\etc, ...). */
+BOOL IsUnredirectedBelowSystem(const WCHAR *pszRest);
 /* A folder name a walk may open below its parent: one component, no "\",
  * "/", ":", "?" or "*", and not only dots and blanks (which Windows' own
  * calls cannot name: they strip them to "." or ".."). */
@@ -109,8 +114,8 @@ OPEN_RESULT OpenBelow(HANDLE hParent, const WCHAR *pszName, size_t cchName, ACCE
                       DWORD *pdwError);
 /* The final path of a handle; FALSE when it has none or it does not fit. */
 BOOL FinalPathOf(HANDLE h, WCHAR pszFinal[CCH_FINAL_PATH]);
-/* Sets the handle's object to be deleted when the last handle closes. */
-BOOL DeleteOnClose(HANDLE h);
+/* The program is a 32-bit one on 64-bit Windows. */
+BOOL RunsUnderWow64(void);
 
 /* paths.cpp */
 /* The length of pszPath without its trailing separators, so "C:\" and "C:"
@@ -122,18 +127,29 @@ DWORD FullFormW(const WCHAR *pszPath, WCHAR pszFull[MAX_PATH]);
 /* pszPath lies below pszBase, or is pszBase itself when fOrSame; both final
  * or full forms. "C:\inst2" is not below "C:\inst". */
 BOOL IsWithinW(const WCHAR *pszBase, const WCHAR *pszPath, BOOL fOrSame);
+/* pszFinal lies below pszBase, both final paths as the system reads them
+ * for a handle: compared exactly, letter case kept. */
+BOOL IsFinalWithin(const WCHAR *pszBase, const WCHAR *pszFinal);
 /* The folder's final path when it exists, else its full form. */
 BOOL ResolveFolderW(const WCHAR *pszDir, WCHAR pszOut[CCH_FINAL_PATH]);
 
+/* What a check does with an entry's own file once its way is checked. */
+typedef enum {
+    CHECK_FOR_REMOVAL = 0, /* opened for the removal to delete it */
+    CHECK_DRY_ELEVATED,    /* a dry run with the rights the removal has: opened as for its deletion, and closed */
+    CHECK_DRY_UNELEVATED   /* a dry run without them: opened only as far as an ordinary user may */
+} CHECK_MODE;
+
 /* bases.cpp, way.cpp
  *
- * One stage's checks: the bases an entry may lie below, each opened
- * once by its name and checked, and the folders on the way to the entry
- * acted on last, each opened relative to the folder above it and checked
- * once. A handle keeps naming the folder it opened even when a link later
- * takes that folder's name, so the later entries of a folder are checked
- * against the folder itself, not its name. The stage owns the object and
- * ends it with EndPathChecks. */
+ * A run's checks: the bases an entry may lie below, each opened once by its
+ * name when the run begins, checked, and held to its end, and below each
+ * base the folders on the way to the entry acted on last, each opened
+ * relative to the folder above it and checked once. A handle keeps naming
+ * the folder it opened even when a link later takes that folder's name, so
+ * every stage acts below the very folders the run began with, never below
+ * whatever has their names by then. The run owns the object and ends it with
+ * EndPathChecks. */
 /* BASE_NATIVE: "Sysnative" below the Windows directory, which reaches the
  * native system folder from a 32-bit program on 64-bit Windows. A path
  * through the system directory or that one is taken from there, opened by
@@ -143,62 +159,62 @@ typedef enum { BASE_INSTALL = 0, BASE_WINDOWS, BASE_SYSTEM, BASE_NATIVE, BASE_CO
 #define MAX_WAY_DEPTH 130 /* a path of 259 characters has fewer folders below its base */
 
 typedef struct {
-    char szText[CB_FILE_PATH];   /* as paths below it begin: the installation directory, ... */
-    PATH_VERDICT verdict;        /* PATH_OK, or why nothing below it is acted on */
-    WCHAR szWide[CB_FILE_PATH];  /* szText in UTF-16 */
-    WCHAR szCanonical[MAX_PATH]; /* its full form */
-    BOOL fOpenTried;
-    HANDLE hFolder; /* NULL: it cannot be opened, everything below it is absent */
-    WCHAR szFinal[CCH_FINAL_PATH];
-    int fSystem; /* it is a system folder (IsSystemFolderFinal); -1 not known yet */
-} PATH_BASE;
-
-typedef struct {
     HANDLE hFolder;
-    size_t cchRest; /* its name ends at szWayRest[cchRest] */
+    size_t cchRest; /* its name ends at szRest[cchRest] */
     BOOL fSystem;
 } WAY_LEVEL;
 
+/* The folders below a base that the entries so far went through, each held
+ * open: the next entry takes those it shares with them. */
+typedef struct {
+    int cLevel;
+    WAY_LEVEL rgLevel[MAX_WAY_DEPTH];
+    WCHAR szRest[MAX_PATH]; /* their names, as the entries named them */
+} PATH_WAY;
+
+typedef struct {
+    char szText[CB_FILE_PATH];   /* as paths below it begin: the installation directory, ... */
+    PATH_VERDICT verdict;        /* PATH_OK, or why nothing below it is acted on */
+    WCHAR szWide[CB_FILE_PATH];  /* szText in UTF-16 */
+    WCHAR szCanonical[MAX_PATH]; /* its full form, below which its entries are formed */
+    HANDLE hFolder;              /* NULL: it cannot be opened, everything below it is absent */
+    BOOL fDeleteAccess;          /* hFolder may remove the folder itself */
+    WCHAR szFinal[CCH_FINAL_PATH];
+    BOOL fSystem; /* it is a system folder (IsSystemFolderFinal) */
+    PATH_WAY way;
+} PATH_BASE;
+
 typedef struct {
     PATH_BASE rgBase[BASE_COUNT];
-    ACCESS_MASK installAccess; /* more access to the installation directory: DELETE for the sweep */
-    int iWayBase;              /* the base of the way held, -1 none */
-    int cWay;
-    WAY_LEVEL rgWay[MAX_WAY_DEPTH];
-    WCHAR szWayRest[MAX_PATH]; /* the folders of the way held, as the entries named them */
 } PATH_CHECKS;
 
-/* pszInstallDir: the base of the entries that are neither WINDIR nor
- * WINSYSDIR. The Windows and system directories are read here. */
 /* The Windows (fSystem FALSE) or the system directory as the program names
  * it; PATH_NO_SYSTEM_DIR, and pszOut empty, when it cannot be read. */
 PATH_VERDICT ReadSystemFolder(BOOL fSystem, char pszOut[CB_FILE_PATH]);
-void BeginPathChecks(PATH_CHECKS *pChecks, const char *pszInstallDir);
+/* Opens and checks every base now: pszInstallDir, the base of the entries
+ * that are neither WINDIR nor WINSYSDIR, and the Windows and system
+ * directories, read here. For the removal, and a dry run with its rights,
+ * the installation directory is opened with the right to remove it. */
+void BeginPathChecks(PATH_CHECKS *pChecks, const char *pszInstallDir, CHECK_MODE mode);
 void EndPathChecks(PATH_CHECKS *pChecks);
-/* The base opened (once) and checked; NULL when it cannot be opened. */
-HANDLE OpenBase(PATH_CHECKS *pChecks, BASE_KIND kind);
-/* Closes the folders of the way held from level iFrom on. */
-void DropWay(PATH_CHECKS *pChecks, int iFrom);
+/* Closes the folders of every way, keeping the bases: a folder still held
+ * open would stay, delete pending, and keep its parent from going. */
+void DropWays(PATH_CHECKS *pChecks);
+/* The base's handle; NULL when it could not be opened. */
+HANDLE BaseFolder(const PATH_CHECKS *pChecks, BASE_KIND kind);
 /* The folders of pszRest, a full form's components below the base, each
- * opened and checked (or taken from the way held): PATH_OK with *phFolder
- * the last one's handle, *pfSystem whether it is a system folder, and
- * *ppszLeaf the last component; *phFolder NULL when a folder on the way is
- * missing or cannot be entered (*pdwError says why). PATH_LINK when
- * one is a link or leads out of the base, PATH_TOO_LONG when one's final
- * path does not fit. */
+ * opened and checked (or taken from the way held below that base): PATH_OK
+ * with *phFolder the last one's handle, *pfSystem whether it is a system
+ * folder, and *ppszLeaf the last component; *phFolder NULL when a folder on
+ * the way is missing or cannot be entered (*pdwError says why). PATH_LINK
+ * when one is a link or leads out of the base, PATH_TOO_LONG when one's
+ * final path does not fit. */
 PATH_VERDICT OpenWay(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszRest, HANDLE *phFolder, BOOL *pfSystem,
                      const WCHAR **ppszLeaf, DWORD *pdwError);
 /* pszFinal is the system directory or the native one. */
-BOOL IsSystemFolderFinal(PATH_CHECKS *pChecks, const WCHAR *pszFinal);
+BOOL IsSystemFolderFinal(const PATH_CHECKS *pChecks, const WCHAR *pszFinal);
 
 /* entries.cpp */
-/* What a check does with an entry's own file once its way is checked. */
-typedef enum {
-    CHECK_FOR_REMOVAL = 0, /* opened for the removal to delete it */
-    CHECK_DRY_ELEVATED,    /* a dry run with the rights the removal has: opened as for its deletion, and closed */
-    CHECK_DRY_UNELEVATED   /* a dry run without them: opened only as far as an ordinary user may */
-} CHECK_MODE;
-
 typedef struct {
     char szPath[CB_FILE_PATH]; /* the path as formed: what the trace and the tool name */
     OPEN_RESULT open;          /* for PATH_OK: whether hObject holds its object */
@@ -253,10 +269,10 @@ PATH_VERDICT CheckSweepRootFinal(const WCHAR *pszFinal);
 PATH_VERDICT CheckSweepRoot(const char *pszDir);
 
 /* The installation directory as the sweep and its last removal take it:
- * opened once with the right to remove it and judged by CheckSweepRootFinal.
- * PATH_OK with *phFolder its handle, NULL when it does not exist. The
- * handle is the checks' own; EndPathChecks closes it. */
-PATH_VERDICT OpenSweepRoot(PATH_CHECKS *pChecks, const char *pszInstallDir, HANDLE *phFolder);
+ * the run's own base, judged by CheckSweepRootFinal. PATH_OK with *phFolder
+ * its handle, NULL when it does not exist. The handle is the checks' own;
+ * EndPathChecks closes it. */
+PATH_VERDICT SweepRootOf(const PATH_CHECKS *pChecks, HANDLE *phFolder);
 
 /* installation.cpp: what the registry says is installed. Product keys are
  * registry paths below HKEY_LOCAL_MACHINE. */
@@ -269,7 +285,8 @@ typedef enum {
     INSTALL_NOT_STRING,     /* "ZLV Path" is not REG_SZ or REG_EXPAND_SZ */
     INSTALL_NOT_USABLE,     /* unterminated, empty, relative, or a device path */
     INSTALL_NOT_WHOLE,      /* bytes that are no whole characters of the code page */
-    INSTALL_NOT_EXACT       /* the code page spells it as another folder */
+    INSTALL_NOT_EXACT,      /* the code page spells it as another folder */
+    INSTALL_NOT_REACHED     /* a folder name ends in a blank or a dot: no Win32 name reaches it */
 } INSTALL_LOOKUP;
 /* Reads "ZLV Path" of the product's installation key into pszDir; pszDir is
  * empty unless INSTALL_FOUND. */
@@ -293,10 +310,77 @@ BOOL IsProductTree(const char *pszProductKey);
  * tree while that tree exists, so OK would delete the wrong tree. */
 BOOL IsAnotherProduct(const char *pszProductKey);
 
+/* startup.cpp
+ *
+ * The checks of the start, in their order: the start directory fits 256
+ * bytes and the code page spells it exactly, zlsetup.inf's path fits, the
+ * file loads, its product key (first character dropped) is no other
+ * product's, and the installation is found. */
+typedef enum {
+    STARTUP_OK = 0,
+    STARTUP_START_DIR_TOO_LONG,       /* over 255 bytes in the code page */
+    STARTUP_START_DIR_UNSPELLABLE,    /* a character the code page cannot spell exactly */
+    STARTUP_SETUP_INFO_PATH_TOO_LONG, /* with \zlsetup.inf over 255 */
+    STARTUP_NOT_LOADABLE,             /* the setup information does not load */
+    STARTUP_ANOTHER_PRODUCT,          /* another product's key while this product's tree exists */
+    STARTUP_NO_INSTALLATION           /* the installation is not found: STARTUP::lookup says why */
+} STARTUP_RESULT;
+
+typedef struct {
+    char szStartDir[CB_START_DIR];
+    char szSetupInfoPath[INF_CB_PATH];
+    char szProductKey[INF_CB_PRODUCT_KEY]; /* its first character dropped */
+    char szInstallDir[CB_INSTALL_DIR];
+    INSTALL_LOOKUP lookup;
+} STARTUP;
+
+/* Loads the setup information at pszPath and gives its product key as the
+ * file holds it; FALSE when it does not load. */
+typedef BOOL (*PFN_LOAD_SETUP_INFO)(void *pContext, const char *pszPath, char pszProductKey[INF_CB_PRODUCT_KEY]);
+/* pszStartDir: the start directory as the system names it in UTF-16. Every
+ * field of *pStartUp up to the check that failed is filled. */
+STARTUP_RESULT DecideStartUp(const WCHAR *pszStartDir, PFN_LOAD_SETUP_INFO pfnLoad, void *pContext,
+                             STARTUP *pStartUp);
+/* The box the program shows for a result, NULL for STARTUP_OK. */
+const char *StartUpBox(STARTUP_RESULT result);
+
+/* plan.cpp
+ *
+ * What OK removes, taken out of the setup-information library once before
+ * anything is removed: every control and library entry of the installed
+ * components (in the library's order, a component's controls before its
+ * libraries), then every file entry. The stages walk the plan, never the
+ * library. */
+typedef struct {
+    BOOL fControl; /* else a library entry */
+    char szPath[INF_CB_LIBRARY_PATH];
+} PLAN_REGISTRATION;
+
+typedef struct {
+    char szDirectory[INF_CB_FILE_DIR]; /* WINDIR_KEYWORD, WINSYSDIR_KEYWORD or a subdirectory */
+    char szFileName[INF_CB_FILE_NAME];
+} PLAN_FILE;
+
+typedef struct {
+    char szStartDir[CB_START_DIR];
+    char szInstallDir[CB_INSTALL_DIR];
+    char szProductKey[INF_CB_PRODUCT_KEY]; /* its first character dropped */
+    PLAN_REGISTRATION *rgRegistration;
+    size_t cRegistration;
+    PLAN_FILE *rgFile;
+    size_t cFile;
+} REMOVAL_PLAN;
+
+/* Takes the entries of every component with the installed mark. FALSE, and
+ * nothing held, when there is no memory for them. */
+BOOL TakeRemovalPlan(const char *pszStartDir, const char *pszInstallDir, const char *pszProductKey,
+                     REMOVAL_PLAN *pPlan);
+void FreeRemovalPlan(REMOVAL_PLAN *pPlan);
+
 /* walk.cpp
  *
  * The walks of the setup information: every component, or only those with
- * the installed mark, and the walks that decide each entry of theirs. */
+ * the installed mark; and the walks of a plan that decide each entry. */
 /* Marks every component whose key exists below the product key with the
  * installed mark, and calls pfnComponent (when given) for each component in
  * the library's order, installed or not, the library's cursor on it. */
@@ -305,22 +389,22 @@ void MarkInstalledComponents(const char *pszProductKey, void (*pfnComponent)(voi
 /* Walks the marked components from the first: pfnComponent is called with
  * each, the library's cursor on it, so its entries can be walked. */
 void WalkMarkedComponents(void (*pfnComponent)(void *pContext), void *pContext);
-/* One control or library entry of an installed component, decided:
- * pszEntry as the library gives it; pTarget its path and its file, held open
- * while the callback runs; pszCommandLine NULL when its path was refused,
- * else the tool's command line ("" when that was refused). */
-typedef void (*PFN_UNREGISTRATION)(void *pContext, const char *pszEntry, BOOL fControl, PATH_VERDICT verdict,
-                                   const ENTRY_TARGET *pTarget, const char *pszCommandLine);
-/* One file entry of an installed component, and last the trace file
- * (pszDirectory NULL), decided. For the removal the file opened for it goes
- * when the walk closes it, after the callback. */
-typedef void (*PFN_DELETION)(void *pContext, const char *pszDirectory, const char *pszFileName, PATH_VERDICT verdict,
-                             const ENTRY_TARGET *pTarget);
-/* Every control, then every library entry of each installed component, in
- * the library's order; the tool in pszStartDir, the files below
- * pszInstallDir. */
-void DecideUnregistrations(const char *pszStartDir, const char *pszInstallDir, PFN_UNREGISTRATION pfn, void *pContext);
-/* Every file entry of each installed component, then the trace file. */
-void DecideFileDeletions(const char *pszInstallDir, CHECK_MODE mode, PFN_DELETION pfn, void *pContext);
+/* One control or library entry of the plan, decided: pTarget its path and
+ * its file, held open while the callback runs; pszToolPath and
+ * pszCommandLine NULL when its path was refused, else the tool and its
+ * command line ("" when that was refused). */
+typedef void (*PFN_UNREGISTRATION)(void *pContext, const PLAN_REGISTRATION *pEntry, PATH_VERDICT verdict,
+                                   const ENTRY_TARGET *pTarget, const char *pszToolPath, const char *pszCommandLine);
+/* One file entry of the plan, and last the trace file (pEntry NULL),
+ * decided; for the removal pTarget->hObject is its file, opened for its
+ * deletion, which the callback may mark. The walk closes it after the
+ * callback. */
+typedef void (*PFN_DELETION)(void *pContext, const PLAN_FILE *pEntry, PATH_VERDICT verdict, ENTRY_TARGET *pTarget);
+/* Every control, then every library entry, below the run's checks; the
+ * tool in the plan's start directory. */
+void DecideUnregistrations(PATH_CHECKS *pChecks, const REMOVAL_PLAN *pPlan, PFN_UNREGISTRATION pfn, void *pContext);
+/* Every file entry of the plan, then the trace file. */
+void DecideFileDeletions(PATH_CHECKS *pChecks, const REMOVAL_PLAN *pPlan, CHECK_MODE mode, PFN_DELETION pfn,
+                         void *pContext);
 
 #endif

@@ -8,7 +8,7 @@
 // What is done with the entry's own object once its way is checked.
 typedef enum {
     LEAF_NONE,         // nothing: the path alone is checked
-    LEAF_DELETE,       // opened to go when it is closed
+    LEAF_DELETE,       // opened for its deletion, which the removal marks
     LEAF_DRY_DELETE,   // opened as for its deletion, and only looked at
     LEAF_REGISTRATION, // opened and checked to be itself, held while the tool runs
 } LEAF_MODE;
@@ -40,20 +40,11 @@ static void OpenLeaf(HANDLE hFolder, const WCHAR *pszLeaf, LEAF_MODE mode, const
     case LEAF_NONE:
         return;
     case LEAF_DELETE:
-        if (!pszWithin) {
-            // Marked at the open, gone at the close, after its trace line.
-            pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, DELETE, SHARE_ALL, ulOptions | FILE_DELETE_ON_CLOSE,
-                                      NULL, &pTarget->hObject, NULL, &pTarget->dwError);
-            return;
-        }
-        // Checked before it is marked: the mark could not be taken back.
+        // Opened for its deletion and checked; the removal writes its trace
+        // line and only then marks it: a run ended in that write deletes
+        // nothing that no line names.
         pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, DELETE, SHARE_ALL, ulOptions, pszWithin, &pTarget->hObject,
                                   NULL, &pTarget->dwError);
-        if (pTarget->open == OPENED && !DeleteOnClose(pTarget->hObject)) {
-            pTarget->dwError = GetLastError();
-            CloseTarget(pTarget);
-            pTarget->open = OPEN_REFUSED;
-        }
         return;
     case LEAF_DRY_DELETE: {
         pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, DELETE | FILE_READ_ATTRIBUTES, SHARE_ALL, ulOptions,
@@ -86,6 +77,7 @@ static PATH_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const W
                                    ENTRY_TARGET *pTarget)
 {
     const PATH_BASE *pBase = &pChecks->rgBase[kind];
+    WCHAR szFormed[MAX_PATH];
     WCHAR szCanonical[MAX_PATH];
     HANDLE hFolder;
     BOOL fSystem;
@@ -98,11 +90,19 @@ static PATH_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const W
     // names no file that this path would reach.
     if (HoldsWildcard(pszWidePath))
         return PATH_UNSPELLABLE;
-    if (ClimbsOut(pszWidePath + wcslen(pBase->szWide)))
+    const WCHAR *pszBelow = pszWidePath + wcslen(pBase->szWide);
+    if (ClimbsOut(pszBelow))
         return PATH_OUTSIDE;
     if (pBase->verdict != PATH_OK)
         return pBase->verdict;
-    DWORD n = FullFormW(pszWidePath, szCanonical);
+    // Formed below the base's own full form, so every entry, the sweep and
+    // the last removal name one folder however "ZLV Path" is written.
+    size_t cchBase = PathLengthW(pBase->szCanonical), cchBelow = wcslen(pszBelow);
+    if (cchBase + cchBelow >= MAX_PATH)
+        return PATH_TOO_LONG;
+    memcpy(szFormed, pBase->szCanonical, cchBase * sizeof(WCHAR));
+    memcpy(szFormed + cchBase, pszBelow, (cchBelow + 1) * sizeof(WCHAR));
+    DWORD n = FullFormW(szFormed, szCanonical);
     if (n >= MAX_PATH)
         return PATH_TOO_LONG;
     if (n == 0)
@@ -112,7 +112,7 @@ static PATH_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const W
         return PATH_OUTSIDE;
     // Through the system directory or Sysnative the name means what the
     // system makes of it (under WOW64: syswow64, the native folder): the way
-    // starts at that folder, opened by its name.
+    // starts at that folder.
     static const BASE_KIND s_rgRedirected[] = {BASE_SYSTEM, BASE_NATIVE};
     for (BASE_KIND redirected : s_rgRedirected) {
         const PATH_BASE *pRedirected = &pChecks->rgBase[redirected];
@@ -127,6 +127,10 @@ static PATH_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const W
     const WCHAR *pszRest = szCanonical + PathLengthW(pBase->szCanonical);
     while (*pszRest == L'\\')
         ++pszRest;
+    // Below the system directory WOW64 leaves some folders alone: there the
+    // name means the native folder's.
+    if (kind == BASE_SYSTEM && RunsUnderWow64() && IsUnredirectedBelowSystem(pszRest))
+        kind = BASE_NATIVE;
 
     pTarget->open = OPEN_ABSENT;
     if ((verdict = OpenWay(pChecks, kind, pszRest, &hFolder, &fSystem, &pszLeaf, &pTarget->dwError)) != PATH_OK)
@@ -138,7 +142,7 @@ static PATH_VERDICT CheckBelowBase(PATH_CHECKS *pChecks, BASE_KIND kind, const W
     // installation directory inside the system directory or a link to it).
     if (IsProtectedLibraryW(pszLeaf) && fSystem)
         return PATH_PROTECTED;
-    const WCHAR *pszWithin = mode == LEAF_REGISTRATION || fSystem ? pBase->szFinal : NULL;
+    const WCHAR *pszWithin = mode == LEAF_REGISTRATION || fSystem ? pChecks->rgBase[kind].szFinal : NULL;
     OpenLeaf(hFolder, pszLeaf, mode, pszWithin, pTarget);
     if (pTarget->open == OPEN_NOT_ITSELF)
         return PATH_LINK;
@@ -223,7 +227,7 @@ PATH_VERDICT FormFileDestination(const char *pszInstallDir, const char *pszDirec
 {
     PATH_CHECKS checks;
     ENTRY_TARGET target;
-    BeginPathChecks(&checks, pszInstallDir);
+    BeginPathChecks(&checks, pszInstallDir, CHECK_DRY_ELEVATED);
     PATH_VERDICT verdict = CheckFileEntry(&checks, pszDirectory, pszFileName, CHECK_DRY_ELEVATED, &target);
     CloseTarget(&target);
     EndPathChecks(&checks);
@@ -236,7 +240,7 @@ PATH_VERDICT FormRegistrationPath(const char *pszInstallDir, const char *pszEntr
 {
     PATH_CHECKS checks;
     ENTRY_TARGET target;
-    BeginPathChecks(&checks, pszInstallDir);
+    BeginPathChecks(&checks, pszInstallDir, CHECK_DRY_ELEVATED);
     PATH_VERDICT verdict = CheckRegistrationEntry(&checks, pszEntryPath, fControl, &target);
     CloseTarget(&target);
     EndPathChecks(&checks);
@@ -256,7 +260,7 @@ PATH_VERDICT CheckPathBelow(const char *pszBase, const char *pszPath)
         return PATH_OUTSIDE;
     if (!JoinStrings(target.szPath, CB_FILE_PATH, pszPath, NULL))
         return PATH_TOO_LONG;
-    BeginPathChecks(&checks, pszBase);
+    BeginPathChecks(&checks, pszBase, CHECK_DRY_ELEVATED);
     verdict = CheckFormed(&checks, BASE_INSTALL, pszPath + cchBase, NULL, LEAF_NONE, &target);
     EndPathChecks(&checks);
     return verdict;

@@ -23,6 +23,23 @@ static BOOL IsAbsoluteFolder(const WCHAR *pszDir)
     return TRUE;
 }
 
+// A component that ends in a blank or a dot: Windows strips them where it
+// ends a path but not inside one, so no Win32 name reaches that folder
+// exactly, and entries below it would name another one.
+static BOOL HasUnreachableComponent(const WCHAR *pszDir)
+{
+    for (const WCHAR *p = pszDir; *p;) {
+        size_t cch = wcscspn(p, L"\\/");
+        BOOL fDots = cch > 0 && wcsspn(p, L".") == cch && cch <= 2;
+        if (cch > 0 && !fDots && (p[cch - 1] == L' ' || p[cch - 1] == L'.'))
+            return TRUE;
+        p += cch;
+        while (*p == L'\\' || *p == L'/')
+            ++p;
+    }
+    return FALSE;
+}
+
 // The ANSI read converts a string value with a best fit; the wide read shows
 // whether that spelling is the value itself.
 static BOOL IsValueSpelledExactly(HKEY hKey, const char *pszAnsi)
@@ -68,6 +85,8 @@ INSTALL_LOOKUP LookUpInstallation(const char *pszProductKey, char pszDir[CB_INST
         result = INSTALL_NOT_USABLE;
     else if (!IsValueSpelledExactly(hKey, pszDir))
         result = INSTALL_NOT_EXACT;
+    else if (HasUnreachableComponent(szWide))
+        result = INSTALL_NOT_REACHED;
     RegCloseKey(hKey);
     if (result != INSTALL_FOUND)
         pszDir[0] = '\0';
@@ -100,6 +119,8 @@ const char *DescribeInstallationLookup(INSTALL_LOOKUP lookup)
         return "\"ZLV Path\" holds bytes that are no whole characters of the code page";
     case INSTALL_NOT_EXACT:
         return "\"ZLV Path\" holds a character the code page cannot spell";
+    case INSTALL_NOT_REACHED:
+        return "\"ZLV Path\" has a folder name ending in a blank or a dot, which Windows strips";
     }
     return "unknown";
 }

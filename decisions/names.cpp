@@ -90,6 +90,29 @@ BOOL HoldsWildcard(const WCHAR *pszPath)
     return wcspbrk(pszPath, L"?*") != NULL;
 }
 
+BOOL IsUnredirectedBelowSystem(const WCHAR *pszRest)
+{
+    // The folders of System32 that WOW64's file system redirector leaves
+    // alone, as "File System Redirector" in the 64-bit programming guide
+    // lists them; driverstore is redirected before Windows 7.
+    static const struct {
+        const WCHAR *pszFolder;
+        DWORD dwSinceVersion; // major and minor, 0x0601 Windows 7
+    } s_rgExempt[] = {{L"catroot", 0},     {L"catroot2", 0}, {L"driverstore", 0x0601}, {L"drivers\\etc", 0},
+                      {L"logfiles", 0}, {L"spool", 0}};
+    DWORD dwVersion = GetVersion();
+    DWORD dwMajorMinor = (LOBYTE(LOWORD(dwVersion)) << 8) | HIBYTE(LOWORD(dwVersion));
+    size_t cchRest = wcslen(pszRest);
+    for (const auto &exempt : s_rgExempt) {
+        size_t cch = wcslen(exempt.pszFolder);
+        if (dwMajorMinor < exempt.dwSinceVersion || cchRest < cch)
+            continue;
+        if (SameName(pszRest, (int)cch, exempt.pszFolder, (int)cch) && (pszRest[cch] == L'\\' || pszRest[cch] == L'\0'))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL IsPlainFolderName(const WCHAR *pszName)
 {
     // A separator, a colon or a wildcard makes the name a path of its own.

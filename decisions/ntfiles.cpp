@@ -1,5 +1,5 @@
 // One name opened relative to a folder's handle without following a link
-// (OpenBelow), a handle's final path, and deletion through a handle.
+// (OpenBelow), and a handle's final path.
 #include "decisions.h"
 
 #include <winternl.h>
@@ -58,9 +58,9 @@ BOOL FinalPathOf(HANDLE h, WCHAR pszFinal[CCH_FINAL_PATH])
     return TRUE;
 }
 
-// The program runs under WOW64: a constant of the process.
-static BOOL IsWow64(void)
+BOOL RunsUnderWow64(void)
 {
+    // A constant of the process.
     static int s_fWow64 = -1;
     if (s_fWow64 < 0) {
         BOOL fWow64 = FALSE;
@@ -110,7 +110,7 @@ OPEN_RESULT OpenBelow(HANDLE hParent, const WCHAR *pszName, size_t cchName, ACCE
     // has (Wine sends a child of the native system folder to syswow64): the
     // child of the folder held is meant, nothing else.
     PVOID pRedirection = NULL;
-    BOOL fRedirectionOff = IsWow64() && Wow64DisableWow64FsRedirection(&pRedirection);
+    BOOL fRedirectionOff = RunsUnderWow64() && Wow64DisableWow64FsRedirection(&pRedirection);
     NTSTATUS status = NtOpenFile(&h, access | SYNCHRONIZE | (pszWithin ? FILE_READ_ATTRIBUTES : 0), &attributes, &io,
                                  ulShare, ulOptions | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
     if (fRedirectionOff)
@@ -136,7 +136,7 @@ OPEN_RESULT OpenBelow(HANDLE hParent, const WCHAR *pszName, size_t cchName, ACCE
             CloseHandle(h);
             return OPEN_TOO_LONG;
         }
-        if (n == 0 || !IsWithinW(pszWithin, szFinal, FALSE)) {
+        if (n == 0 || !IsFinalWithin(pszWithin, szFinal)) {
             CloseHandle(h);
             return OPEN_NOT_ITSELF;
         }
@@ -145,11 +145,4 @@ OPEN_RESULT OpenBelow(HANDLE hParent, const WCHAR *pszName, size_t cchName, ACCE
     }
     *phObject = h;
     return OPENED;
-}
-
-BOOL DeleteOnClose(HANDLE h)
-{
-    FILE_DISPOSITION_INFO disposition;
-    disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
 }

@@ -35,6 +35,15 @@ BOOL IsWithinW(const WCHAR *pszBase, const WCHAR *pszPath, BOOL fOrSame)
     return *rest != L'\0' || fOrSame;
 }
 
+BOOL IsFinalWithin(const WCHAR *pszBase, const WCHAR *pszFinal)
+{
+    // Letter case kept: both are read from the file system as it stores
+    // them, and where it keeps case a folder differing only in case is
+    // another folder.
+    size_t cch = PathLengthW(pszBase);
+    return wcsncmp(pszFinal, pszBase, cch) == 0 && pszFinal[cch] == L'\\' && pszFinal[cch + 1] != L'\0';
+}
+
 BOOL ResolveFolderW(const WCHAR *pszDir, WCHAR pszOut[CCH_FINAL_PATH])
 {
     WCHAR szCanon[MAX_PATH];

@@ -1,5 +1,5 @@
 // Which installation directories may be swept: CheckSweepRootFinal and
-// OpenSweepRoot; folders compared by their final paths.
+// SweepRootOf; folders compared by their final paths.
 #include "decisions.h"
 
 #include <shlobj.h>
@@ -124,12 +124,10 @@ PATH_VERDICT CheckSweepRoot(const char *pszDir)
     return CheckSweepRootFinal(szFinal);
 }
 
-PATH_VERDICT OpenSweepRoot(PATH_CHECKS *pChecks, const char *pszInstallDir, HANDLE *phFolder)
+PATH_VERDICT SweepRootOf(const PATH_CHECKS *pChecks, HANDLE *phFolder)
 {
-    BeginPathChecks(pChecks, pszInstallDir);
-    pChecks->installAccess = DELETE;
     const PATH_BASE *pInstall = &pChecks->rgBase[BASE_INSTALL];
-    *phFolder = OpenBase(pChecks, BASE_INSTALL);
+    *phFolder = pInstall->hFolder;
     // Swept from a volume's root, the Windows folders or a folder the system
     // shares, the removal would take every empty folder there, and the
     // folder itself. One that does not exist is judged by its full form.

@@ -1,59 +1,58 @@
 // OpenWay: the folders on the way to an entry, each opened relative to the
-// one above and checked once, reused by the entries after it.
+// one above and checked once, reused by the later entries below the same
+// base, never by another base's.
 #include "decisions.h"
 
 #include <string.h>
 
-// Way level i is named pszName: the entries that took it so far named it so.
-static BOOL IsLevelNamed(const PATH_CHECKS *pChecks, int i, const WCHAR *pszName, size_t cch)
+// Level i of the way is named pszName: the entries that took it so far named it so.
+static BOOL IsLevelNamed(const PATH_WAY *pWay, int i, const WCHAR *pszName, size_t cch)
 {
-    size_t start = i == 0 ? 0 : pChecks->rgWay[i - 1].cchRest + 1;
-    size_t end = pChecks->rgWay[i].cchRest;
-    return end >= start && SameName(pChecks->szWayRest + start, (int)(end - start), pszName, (int)cch);
+    size_t start = i == 0 ? 0 : pWay->rgLevel[i - 1].cchRest + 1;
+    size_t end = pWay->rgLevel[i].cchRest;
+    return end >= start && SameName(pWay->szRest + start, (int)(end - start), pszName, (int)cch);
 }
 
-static BOOL IsBaseSystemFolder(PATH_CHECKS *pChecks, BASE_KIND kind)
+// Closes the folders of the way from level iFrom on.
+static void DropWay(PATH_WAY *pWay, int iFrom)
 {
-    PATH_BASE *pBase = &pChecks->rgBase[kind];
-    if (pBase->fSystem < 0)
-        pBase->fSystem = IsSystemFolderFinal(pChecks, pBase->szFinal) ? 1 : 0;
-    return pBase->fSystem == 1;
+    for (int i = iFrom; i < pWay->cLevel; ++i)
+        CloseHandle(pWay->rgLevel[i].hFolder);
+    if (iFrom < pWay->cLevel)
+        pWay->cLevel = iFrom;
 }
 
 PATH_VERDICT OpenWay(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszRest, HANDLE *phFolder, BOOL *pfSystem,
                      const WCHAR **ppszLeaf, DWORD *pdwError)
 {
+    PATH_BASE *pBase = &pChecks->rgBase[kind];
+    PATH_WAY *pWay = &pBase->way;
     *phFolder = NULL;
     *pfSystem = FALSE;
     *ppszLeaf = NULL;
     *pdwError = ERROR_PATH_NOT_FOUND;
-    HANDLE hParent = OpenBase(pChecks, kind);
+    HANDLE hParent = pBase->hFolder;
     if (!hParent)
         return PATH_OK;
-    const WCHAR *pszBaseFinal = pChecks->rgBase[kind].szFinal;
-    if (pChecks->iWayBase != (int)kind) {
-        DropWay(pChecks, 0);
-        pChecks->iWayBase = (int)kind;
-    }
 
-    BOOL fSystem = IsBaseSystemFolder(pChecks, kind);
+    BOOL fSystem = pBase->fSystem;
     const WCHAR *p = pszRest;
     int level = 0;
     for (const WCHAR *sep; (sep = wcschr(p, L'\\')) != NULL; p = sep + 1, ++level) {
         size_t cch = (size_t)(sep - p);
-        if (level < pChecks->cWay && IsLevelNamed(pChecks, level, p, cch)) {
-            hParent = pChecks->rgWay[level].hFolder;
-            fSystem = pChecks->rgWay[level].fSystem;
+        if (level < pWay->cLevel && IsLevelNamed(pWay, level, p, cch)) {
+            hParent = pWay->rgLevel[level].hFolder;
+            fSystem = pWay->rgLevel[level].fSystem;
             continue;
         }
-        DropWay(pChecks, level);
+        DropWay(pWay, level);
         if (level >= MAX_WAY_DEPTH)
             return PATH_TOO_LONG;
         WCHAR szFinal[CCH_FINAL_PATH];
         HANDLE h;
         // Below the base, whatever the name: a link, or a system's
         // redirection, that leads elsewhere is not followed.
-        switch (OpenBelow(hParent, p, cch, FOLDER_ACCESS, SHARE_ALL, FILE_DIRECTORY_FILE, pszBaseFinal, &h, szFinal,
+        switch (OpenBelow(hParent, p, cch, FOLDER_ACCESS, SHARE_ALL, FILE_DIRECTORY_FILE, pBase->szFinal, &h, szFinal,
                           pdwError)) {
         case OPENED:
             break;
@@ -65,16 +64,16 @@ PATH_VERDICT OpenWay(PATH_CHECKS *pChecks, BASE_KIND kind, const WCHAR *pszRest,
             // Missing, or not to be entered: nothing below it can be reached.
             return PATH_OK;
         }
-        size_t start = level == 0 ? 0 : pChecks->rgWay[level - 1].cchRest + 1;
+        size_t start = level == 0 ? 0 : pWay->rgLevel[level - 1].cchRest + 1;
         if (level > 0)
-            pChecks->szWayRest[start - 1] = L'\\';
-        memcpy(pChecks->szWayRest + start, p, cch * sizeof(WCHAR));
-        pChecks->szWayRest[start + cch] = L'\0';
+            pWay->szRest[start - 1] = L'\\';
+        memcpy(pWay->szRest + start, p, cch * sizeof(WCHAR));
+        pWay->szRest[start + cch] = L'\0';
         fSystem = IsSystemFolderFinal(pChecks, szFinal);
-        pChecks->rgWay[level].hFolder = h;
-        pChecks->rgWay[level].cchRest = start + cch;
-        pChecks->rgWay[level].fSystem = fSystem;
-        pChecks->cWay = level + 1;
+        pWay->rgLevel[level].hFolder = h;
+        pWay->rgLevel[level].cchRest = start + cch;
+        pWay->rgLevel[level].fSystem = fSystem;
+        pWay->cLevel = level + 1;
         hParent = h;
     }
     *phFolder = hParent;

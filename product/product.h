@@ -48,6 +48,10 @@
 #define MAIN_WINDOW_ICON  "spintesticon" /* the resources hold no such icon */
 #define MAIN_WINDOW_MENU  "Menu"         /* nor such a menu */
 
+/* The texts below are written in code page 1252, whatever the machine's
+ * ANSI code page: the program hands them to the system in UTF-16. */
+#define PRODUCT_TEXT_CODE_PAGE 1252
+
 /* The message boxes, as shipped. "\xB4" is the acute accent of code page
  * 1252, not an apostrophe. */
 #define BOX_CAPTION        "ERROR"
@@ -72,8 +76,12 @@
  * ever. Ended, it and what it started must let go of the file. */
 #define TOOL_WAIT_MS     60000
 #define TOOL_END_WAIT_MS 5000
-/* While the removal runs, its window's messages wait no longer than this:
- * a window that answers nothing for five seconds is marked hung. */
-#define PUMP_EVERY_MS 50
+/* What the dialog shows while the removal runs: the stage below the list,
+ * and why the session should not end now. */
+#define STAGE_TEXT_UNREGISTER "Unregistering the controls..."
+#define STAGE_TEXT_FILES      "Deleting the files..."
+#define STAGE_TEXT_FOLDERS    "Removing the empty folders..."
+#define STAGE_TEXT_TREE       "Deleting the registry tree..."
+#define SHUTDOWN_BLOCK_REASON "Zelvane is being removed. Ending the session now leaves part of it in place."
 
 #endif

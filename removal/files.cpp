@@ -1,19 +1,35 @@
-// DeleteComponentFiles: each file decided on is traced, then goes.
+// DeleteComponentFiles: each file decided on is traced, then marked, then
+// closed, and so goes; MarkForDeletion.
 #include "removal.h"
 
-// Each file decided on is traced; it goes when the walk closes it, after
-// its trace line. The trace file goes untraced.
-static void TraceDeletion(void *pContext, const char *pszDirectory, const char *pszFileName, PATH_VERDICT verdict,
-                          const ENTRY_TARGET *pTarget)
+BOOL MarkForDeletion(HANDLE h)
 {
-    (void)pContext;
-    (void)pszFileName;
-    if (verdict == PATH_OK && pszDirectory)
-        WriteTraceLine(pTarget->szPath);
-    StepProgress();
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-void DeleteComponentFiles(const char *pszInstallDir)
+typedef struct {
+    size_t cDone;
+} FILE_STAGE;
+
+// The line first, then the mark: a run ended in the write of a line leaves
+// that file for the next run, which traces and removes it. The trace file
+// goes untraced. Its disposition's result is not examined: a file that does
+// not go stays, as any failed deletion.
+static void TraceAndDelete(void *pContext, const PLAN_FILE *pEntry, PATH_VERDICT verdict, ENTRY_TARGET *pTarget)
 {
-    DecideFileDeletions(pszInstallDir, CHECK_FOR_REMOVAL, TraceDeletion, NULL);
+    FILE_STAGE *pStage = (FILE_STAGE *)pContext;
+    if (verdict == PATH_OK && pEntry)
+        WriteTraceLine(pTarget->szPath);
+    if (verdict == PATH_OK && pTarget->hObject)
+        MarkForDeletion(pTarget->hObject);
+    CloseTarget(pTarget);
+    ReportStep(STAGE_FILES, ++pStage->cDone);
+}
+
+void DeleteComponentFiles(PATH_CHECKS *pChecks, const REMOVAL_PLAN *pPlan)
+{
+    FILE_STAGE stage = {0};
+    DecideFileDeletions(pChecks, pPlan, CHECK_FOR_REMOVAL, TraceAndDelete, &stage);
 }

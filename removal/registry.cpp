@@ -59,6 +59,9 @@ static HKEY OpenKeyToDelete(HKEY hFrom, const WCHAR *pszSubKey, DWORD *pcSubKeys
 
 static int DeleteKeyBelow(HKEY hFrom, const WCHAR *pszSubKey, const char *pszKeyPath);
 
+// Keys done in this run's deletion, for its part of the bar.
+static size_t g_cKeysDone;
+
 // The product's Installation, stepped over by the walk of the product
 // key's children to go last.
 typedef struct {
@@ -107,7 +110,7 @@ static BOOL DeleteChildren(HKEY hKey, DWORD cSubKeys, const char *pszChildParent
         if (DeleteKeyBelow(hKey, szFoundName, szChildPath) == 0)
             ++dwIndex;
         WriteTraceLine(szChildPath);
-        StepProgress();
+        ReportStep(STAGE_TREE, ++g_cKeysDone);
     }
     return rc == ERROR_NO_MORE_ITEMS && dwIndex == (pLast && pLast->fSeen ? 1u : 0u);
 }
@@ -178,6 +181,7 @@ int DeleteRegistryTree(const char *pszParentPath, const char *pszKeyName)
     DWORD cSubKeys;
     int result = 0;
 
+    g_cKeysDone = 0;
     if (!WideFromAnsi(pszParentPath, szWideParent, CB_KEY_PATH))
         return 0;
     // The key is deleted only where its parent may be changed.

@@ -14,10 +14,12 @@ static size_t AnsiBytes(const WCHAR *pszName)
 
 static void SweepFolder(HANDLE hFolder, const WCHAR *pszRoot, size_t cbPath);
 
-void RemoveChildDirectory(HANDLE hParent, const WCHAR *pszRoot, const WCHAR *pszName, size_t cbChild)
+// Folders done in this run's sweep, for its part of the bar.
+static size_t g_cFoldersDone;
+
+void RemoveChildDirectory(HANDLE hParent, const WCHAR *pszRoot, const WCHAR *pszName, size_t cchName, size_t cbChild)
 {
     HANDLE h;
-    size_t cchName = wcslen(pszName);
     BOOL fWalk = TRUE, fRemove = TRUE;
 
     OPEN_RESULT result = OpenBelow(hParent, pszName, cchName, FOLDER_ACCESS | DELETE, SHARE_ALL, FILE_DIRECTORY_FILE,
@@ -41,9 +43,9 @@ void RemoveChildDirectory(HANDLE hParent, const WCHAR *pszRoot, const WCHAR *psz
         SweepFolder(h, pszRoot, cbChild);
     // Refused while it holds anything.
     if (fRemove)
-        DeleteOnClose(h);
+        MarkForDeletion(h);
     CloseHandle(h);
-    StepProgress();
+    ReportStep(STAGE_FOLDERS, ++g_cFoldersDone);
 }
 
 static void SweepFolder(HANDLE hFolder, const WCHAR *pszRoot, size_t cbPath)
@@ -69,9 +71,11 @@ static void SweepFolder(HANDLE hFolder, const WCHAR *pszRoot, size_t cbPath)
                 szName[cchName] = L'\0';
                 size_t cbChild = cbPath + 1 + AnsiBytes(szName);
                 // "." and ".." are no children; a folder whose path would
-                // not fit 260 bytes is left as it is.
-                if (IsPlainFolderName(szName) && cbChild < CB_CHILD_PATH)
-                    RemoveChildDirectory(hFolder, pszRoot, szName, cbChild);
+                // not fit 260 bytes is left as it is. A name holding a NUL,
+                // which no file system of Windows' stores, is no plain name
+                // either; the others are opened by their counted length.
+                if (IsPlainFolderName(szName) && wcslen(szName) == cchName && cbChild < CB_CHILD_PATH)
+                    RemoveChildDirectory(hFolder, pszRoot, szName, cchName, cbChild);
             }
             if (pEntry->NextEntryOffset == 0)
                 break;
@@ -82,14 +86,15 @@ static void SweepFolder(HANDLE hFolder, const WCHAR *pszRoot, size_t cbPath)
 
 void RemoveSubdirectoriesBelow(HANDLE hFolder, const WCHAR *pszFinal, const WCHAR *pszFullForm)
 {
-    // The walk names a folder as its full form, without a trailing separator.
-    size_t cch = wcslen(pszFullForm);
+    g_cFoldersDone = 0;
+    // The walk names a folder as its full form without a trailing
+    // separator, to which each child's path adds one.
+    size_t cch = PathLengthW(pszFullForm);
     WCHAR szFull[MAX_PATH];
     if (cch >= MAX_PATH)
         return;
-    memcpy(szFull, pszFullForm, (cch + 1) * sizeof(WCHAR));
-    while (cch > 3 && szFull[cch - 1] == L'\\')
-        szFull[--cch] = L'\0';
+    memcpy(szFull, pszFullForm, cch * sizeof(WCHAR));
+    szFull[cch] = L'\0';
     size_t cbPath = AnsiBytes(szFull);
     if (cbPath < CB_DIR_PATH)
         SweepFolder(hFolder, pszFinal, cbPath);
@@ -111,8 +116,7 @@ void RemoveSubdirectories(const char *pszPath, const char *pszPattern)
     DWORD n = FullFormW(szWide, szFull);
     if (n == 0 || n >= MAX_PATH)
         return;
-    HANDLE h = CreateFileW(szFull, FOLDER_ACCESS, SHARE_ALL, NULL, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    HANDLE h = CreateFileW(szFull, FOLDER_ACCESS, SHARE_ALL, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (h == INVALID_HANDLE_VALUE)
         return;
     if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&

@@ -28,8 +28,7 @@ static HANDLE CreateToolJob(HANDLE *phPort)
     return hJob;
 }
 
-// Until the job reports that no process of it is left, at most
-// dwMilliseconds; the window answers meanwhile.
+// Until the job reports that no process of it is left, at most dwMilliseconds.
 static void WaitUntilJobIsEmpty(HANDLE hPort, DWORD dwMilliseconds)
 {
     DWORD dwStart = GetTickCount();
@@ -40,14 +39,10 @@ static void WaitUntilJobIsEmpty(HANDLE hPort, DWORD dwMilliseconds)
         LPOVERLAPPED pOverlapped;
         if (dwSpent >= dwMilliseconds)
             return;
-        DWORD dwSlice = dwMilliseconds - dwSpent < 50 ? dwMilliseconds - dwSpent : 50;
-        if (GetQueuedCompletionStatus(hPort, &dwMessage, &key, &pOverlapped, dwSlice)) {
-            if (dwMessage == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO)
-                return;
-        } else if (GetLastError() != WAIT_TIMEOUT) {
+        if (!GetQueuedCompletionStatus(hPort, &dwMessage, &key, &pOverlapped, dwMilliseconds - dwSpent))
             return;
-        }
-        LetWindowAnswer();
+        if (dwMessage == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO)
+            return;
     }
 }
 
@@ -74,9 +69,9 @@ BOOL RunToolToItsEnd(const char *pszToolPath, char *pszCommandLine, STARTUPINFOA
         // One that does not finish is ended: left running it would outlive
         // the program and hold its control open, so the file could not be
         // deleted.
-        if (WaitAnswering(pProcess->hProcess, TOOL_WAIT_MS) != WAIT_OBJECT_0 &&
+        if (WaitForSingleObject(pProcess->hProcess, TOOL_WAIT_MS) != WAIT_OBJECT_0 &&
             (fInJob ? TerminateJobObject(hJob, ERROR_TIMEOUT) : TerminateProcess(pProcess->hProcess, ERROR_TIMEOUT)))
-            WaitAnswering(pProcess->hProcess, TOOL_END_WAIT_MS);
+            WaitForSingleObject(pProcess->hProcess, TOOL_END_WAIT_MS);
         // And so is whatever it started that still runs.
         if (fInJob && TerminateJobObject(hJob, ERROR_TIMEOUT))
             WaitUntilJobIsEmpty(hPort, TOOL_END_WAIT_MS);

@@ -5,9 +5,8 @@
 STARTUPINFOA g_StartupInfo;
 PROCESS_INFORMATION g_ProcessInfo;
 
-void RunUnregisterTool(const char *pszPath, const char *pszOptions)
+void RunUnregisterTool(const char *pszToolPath, const char *pszCommandLine)
 {
-    char szToolPath[CB_TOOL_PATH];
     char szCommandLine[CB_COMMAND_LINE];
 
     g_StartupInfo.cb = sizeof g_StartupInfo;
@@ -21,25 +20,30 @@ void RunUnregisterTool(const char *pszPath, const char *pszOptions)
     g_StartupInfo.wShowWindow = SW_SHOWDEFAULT;
     g_ProcessInfo.hProcess = NULL;
 
-    if (FormUnregisterCommand(g_szStartDir, pszPath, pszOptions, szToolPath, szCommandLine) != PATH_OK)
+    // CreateProcessA may write into the command line: a copy of its own.
+    if (!JoinStrings(szCommandLine, sizeof szCommandLine, pszCommandLine, NULL))
         return;
-    RunToolToItsEnd(szToolPath, szCommandLine, &g_StartupInfo, &g_ProcessInfo);
+    RunToolToItsEnd(pszToolPath, szCommandLine, &g_StartupInfo, &g_ProcessInfo);
 }
+
+typedef struct {
+    size_t cDone;
+} TOOL_STAGE;
 
 // The tool for each entry decided on, while its checked file is held open.
-static void UnregisterEntry(void *pContext, const char *pszEntry, BOOL fControl, PATH_VERDICT verdict,
-                            const ENTRY_TARGET *pTarget, const char *pszCommandLine)
+static void UnregisterEntry(void *pContext, const PLAN_REGISTRATION *pEntry, PATH_VERDICT verdict,
+                            const ENTRY_TARGET *pTarget, const char *pszToolPath, const char *pszCommandLine)
 {
-    (void)pContext;
-    (void)pszEntry;
-    (void)fControl;
-    (void)pszCommandLine;
+    TOOL_STAGE *pStage = (TOOL_STAGE *)pContext;
+    (void)pEntry;
+    (void)pTarget;
     if (verdict == PATH_OK)
-        RunUnregisterTool(pTarget->szPath, UNREGISTER_OPTIONS);
-    StepProgress();
+        RunUnregisterTool(pszToolPath, pszCommandLine);
+    ReportStep(STAGE_UNREGISTER, ++pStage->cDone);
 }
 
-void UnregisterComponentControls(void)
+void UnregisterComponentControls(PATH_CHECKS *pChecks, const REMOVAL_PLAN *pPlan)
 {
-    DecideUnregistrations(g_szStartDir, g_szInstallDir, UnregisterEntry, NULL);
+    TOOL_STAGE stage = {0};
+    DecideUnregistrations(pChecks, pPlan, UnregisterEntry, &stage);
 }

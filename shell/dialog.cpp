@@ -1,63 +1,25 @@
-// The uninstall dialog: UninstallDlgProc and ListInstalledComponents.
+// The uninstall dialog: UninstallDlgProc and ListInstalledComponents. It
+// shows the start-up's findings, starts the run on OK and shows it; it never
+// runs a stage.
 #include "shell.h"
 
 #include "resource.h"
-#include "setupinfo.h"
 
-#include <string.h>
-
-static void InstallationFailure(void)
-{
-    MessageBoxA(g_hMainWnd, BOX_INSTALLATION, BOX_CAPTION, MB_OK);
-    ExitProcess((UINT)-1);
-}
-
-// The list must show every component OK removes: one it cannot hold ends
-// the run as setup information that cannot be loaded does.
-static void ListFailure(void)
-{
-    MessageBoxA(g_hMainWnd, BOX_SETUP_INFO, BOX_CAPTION, MB_OK);
-    ExitProcess((UINT)-1);
-}
-
-// One line for each installed component: its name, " - ", its description.
-static void ListComponent(void *pContext, BOOL fInstalled)
-{
-    HWND hDlg = (HWND)pContext;
-    char szName[INF_CB_NAME];
-    char szDescription[INF_CB_DESCRIPTION];
-    char szEntry[CB_LIST_ENTRY];
-
-    if (!fInstalled)
-        return;
-    szName[0] = '\0';
-    szDescription[0] = '\0';
-    InfGetComponentName(szName);
-    InfGetComponentDescription(szDescription);
-    JoinStrings(szEntry, sizeof szEntry, szName, " - ", szDescription, NULL);
-    LRESULT lIndex = SendDlgItemMessageA(hDlg, IDC_COMPONENT_LIST, LB_ADDSTRING, 0, (LPARAM)szEntry);
-    if (lIndex == LB_ERR || lIndex == LB_ERRSPACE)
-        ListFailure();
-}
+// The listing runs once per process: a WM_INITDIALOG posted later adds nothing.
+static BOOL g_fListed;
 
 void ListInstalledComponents(HWND hDlg)
 {
-    char szProductKey[INF_CB_PRODUCT_KEY];
-
-    InfGetProductKey(szProductKey);
-    // The product key starts with a separator that the registry path must not
-    // have. Its first character goes whole: one byte of a double-byte
-    // character would leave the other, which may read as "S" or "\".
-    size_t cbFirst = FirstCharacterBytes(szProductKey);
-    memmove(szProductKey, szProductKey + cbFirst, strlen(szProductKey + cbFirst) + 1);
-
-    // Another product's setup information would have OK delete this
-    // product's tree under its files.
-    if (IsAnotherProduct(szProductKey) || !FindInstallation(szProductKey, g_szInstallDir))
-        InstallationFailure();
-
     SetDlgItemTextA(hDlg, IDC_INSTALL_DIR, g_szInstallDir);
-    MarkInstalledComponents(szProductKey, ListComponent, hDlg);
+    size_t cLines = ListLineCount();
+    SendDlgItemMessageA(hDlg, IDC_COMPONENT_LIST, LB_INITSTORAGE, cLines, cLines * 64);
+    for (size_t i = 0; i < cLines; ++i) {
+        LRESULT lIndex = SendDlgItemMessageA(hDlg, IDC_COMPONENT_LIST, LB_ADDSTRING, 0, (LPARAM)ListLine(i));
+        // The list must show every component OK removes: one it cannot hold
+        // ends the run as setup information that cannot be loaded does.
+        if (lIndex == LB_ERR || lIndex == LB_ERRSPACE)
+            FailAndExit(BOX_SETUP_INFO);
+    }
 }
 
 INT_PTR CALLBACK UninstallDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -66,25 +28,54 @@ INT_PTR CALLBACK UninstallDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
 
     switch (uMsg) {
     case WM_INITDIALOG:
-        ListInstalledComponents(hDlg);
+        if (!g_fListed) {
+            g_fListed = TRUE;
+            ListInstalledComponents(hDlg);
+        }
         return TRUE;
     case WM_COMMAND:
-        // The sender is the low word alone; its notification code does not matter.
+        // The sender is the low word alone; its notification code does not
+        // matter. Once OK has started the run, neither a second OK nor
+        // Cancel (Enter, Esc, Close) does anything: it runs once, to its end,
+        // and its end closes the dialog.
         switch (LOWORD(wParam)) {
-        // Once OK has started the removal, neither a second OK nor Cancel
-        // (Enter, Esc, Close) does anything: it runs once, to its end.
         case IDOK:
-            if (!IsRemovalStarted())
-                RunUninstall(hDlg);
+            if (!IsRunStarted() && !BeginRun(hDlg)) {
+                // No thread for the run: nothing was removed.
+                EndDialog(hDlg, 1);
+                PostQuitMessage(0);
+            }
             break;
         case IDCANCEL:
-            if (!IsRemovalStarted()) {
+            if (!IsRunStarted()) {
                 EndDialog(hDlg, 1);
                 PostQuitMessage(0);
             }
             break;
         }
         return TRUE;
+    case WM_RUN_PROGRESS:
+        ShowRunProgress();
+        return TRUE;
+    case WM_RUN_END: {
+        BOOL fRan;
+        if (TakeRunEnd(&fRan)) {
+            // A run that could not take its plan removed nothing.
+            if (!fRan)
+                FailAndExit(BOX_SETUP_INFO);
+            EndDialog(hDlg, 1);
+            PostQuitMessage(0);
+        }
+        return TRUE;
+    }
+    case WM_QUERYENDSESSION:
+        // The main window gives the reason; the dialog, a window of its own,
+        // says no as well.
+        if (IsRunOn()) {
+            SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, FALSE);
+            return TRUE;
+        }
+        return FALSE;
     }
     return FALSE;
 }

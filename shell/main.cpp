@@ -1,37 +1,30 @@
-// WinMain and the main window: the whole run happens in its start message.
+// WinMain and the main window. The start message starts the start-up on a
+// thread of its own and returns, so the window answers from the first
+// moment; the dialog runs once the start-up says it is done.
 #include "shell.h"
 
 #include "resource.h"
-#include "setupinfo.h"
 
-static void SetupInfoFailure(void)
+// The start message and the start-up's end each act once per process.
+static BOOL g_fStartTaken, g_fStartUpTaken;
+
+static void StartUninstall(HWND hWnd)
 {
-    MessageBoxA(g_hMainWnd, BOX_SETUP_INFO, BOX_CAPTION, MB_OK);
-    ExitProcess((UINT)-1);
+    WCHAR szStartDir[CB_START_DIR];
+    // The current directory, not the one that holds the program file, is
+    // the start directory. One that does not fit is never used cut.
+    DWORD cch = GetCurrentDirectoryW(sizeof szStartDir / sizeof szStartDir[0], szStartDir);
+    if (cch == 0 || cch >= sizeof szStartDir / sizeof szStartDir[0] || !StartStartUp(szStartDir, hWnd))
+        FailAndExit(BOX_SETUP_INFO);
 }
 
-// The whole run: the setup information is loaded and the dialog, the removal
-// included, runs inside this one message.
-static void StartUninstall(void)
+// The start-up is done: the box of the check that failed, or the dialog,
+// which runs here until it ends.
+static void ShowStartUpResult(void)
 {
-    char szInfPath[INF_CB_PATH];
-    WCHAR szWide[CB_START_DIR];
-    DWORD cch = GetCurrentDirectoryA(sizeof g_szStartDir, g_szStartDir);
-    DWORD cchWide = GetCurrentDirectoryW(sizeof szWide / sizeof szWide[0], szWide);
-
-    // A directory that does not fit is reported, never used cut; one the code
-    // page spells as another folder would load that folder's setup
-    // information and start its regsvr32.exe.
-    if (cch == 0 || cch >= sizeof g_szStartDir || cchWide == 0 || cchWide >= sizeof szWide / sizeof szWide[0] ||
-        !IsExactSpelling(szWide, g_szStartDir)) {
-        g_szStartDir[0] = '\0';
-        SetupInfoFailure();
-    }
-    if (!FormSetupInfoPath(g_szStartDir, szInfPath))
-        SetupInfoFailure();
-    if (InfOpen(szInfPath) == INF_OPEN_FAILED)
-        SetupInfoFailure();
-
+    const char *pszBox = StartUpBox(StartUpResult());
+    if (pszBox)
+        FailAndExit(pszBox);
     DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_UNINSTALL), g_hMainWnd, UninstallDlgProc, 0);
 }
 
@@ -45,11 +38,35 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         PostQuitMessage(0);
         return 0;
     case WM_UNINSTALL_START:
-        StartUninstall();
+        if (!g_fStartTaken) {
+            g_fStartTaken = TRUE;
+            StartUninstall(hWnd);
+        }
         return 0;
-    default:
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    case WM_STARTUP_DONE:
+        if (!g_fStartUpTaken && IsStartUpDone()) {
+            g_fStartUpTaken = TRUE;
+            ShowStartUpResult();
+        }
+        return 0;
+    case WM_CLOSE:
+        // Closed during a run, the window would take the dialog and the
+        // program with it half-way.
+        if (IsRunOn())
+            return 0;
+        break;
+    case WM_QUERYENDSESSION:
+        // A log-off that goes on anyway ends the run where it stands; the
+        // next run finishes it.
+        if (IsRunOn()) {
+            WCHAR szReason[128];
+            WideFromCodePage(PRODUCT_TEXT_CODE_PAGE, SHUTDOWN_BLOCK_REASON, szReason, 128);
+            ShutdownBlockReasonCreate(hWnd, szReason);
+            return FALSE;
+        }
+        break;
     }
+    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow)
@@ -70,7 +87,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     wc.lpszMenuName = MAIN_WINDOW_MENU;
     wc.lpszClassName = MAIN_WINDOW_CLASS;
     if (!RegisterClassA(&wc)) {
-        MessageBoxA(NULL, BOX_REGISTER_CLASS, "", MB_ICONEXCLAMATION | MB_OK);
+        ShowRegisterClassFailure();
         return 0;
     }
     g_hInstance = hInstance;
@@ -95,5 +112,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    // However the loop ended, a run that has begun goes to its end: ended
+    // here it would be an interrupted removal.
+    WaitForRunEnd();
     return (int)msg.wParam;
 }

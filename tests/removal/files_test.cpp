@@ -68,7 +68,7 @@ class FilesTest : public ::testing::Test {
     std::vector<std::string> Run(const std::string &installDir)
     {
         StdoutCapture capture;
-        DeleteComponentFiles(installDir.c_str());
+        FilesStage(installDir.c_str());
         std::vector<std::string> lines;
         EXPECT_TRUE(SplitLines(capture.Finish(), &lines));
         return lines;

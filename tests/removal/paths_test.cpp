@@ -321,8 +321,8 @@ TEST(PathsTest, FoldersCheckedOnceServeOnlyTheirOwnEntries)
         {"the first base once more, through its link", base, "bin\\link", "f.dll", PATH_LINK},
     };
     PATH_CHECKS checks, other;
-    BeginPathChecks(&checks, base.c_str());
-    BeginPathChecks(&other, (root + "\\inst2").c_str());
+    BeginPathChecks(&checks, base.c_str(), CHECK_FOR_REMOVAL);
+    BeginPathChecks(&other, (root + "\\inst2").c_str(), CHECK_FOR_REMOVAL);
     for (const auto &e : entries) {
         SCOPED_TRACE(e.name);
         ENTRY_TARGET target;
@@ -348,8 +348,10 @@ TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
     ASSERT_TRUE(WriteTextFile(root + "\\outside\\second.dll", "outside"));
     PATH_CHECKS checks;
     ENTRY_TARGET target;
-    BeginPathChecks(&checks, base.c_str());
+    BeginPathChecks(&checks, base.c_str(), CHECK_FOR_REMOVAL);
     ASSERT_EQ(PATH_OK, CheckFileEntry(&checks, "bin", "first.dll", CHECK_FOR_REMOVAL, &target));
+    // As the removal acts: marked through the checked handle, gone when it closes.
+    ASSERT_TRUE(MarkForDeletion(target.hObject));
     CloseTarget(&target);
     EXPECT_FALSE(PathExists(base + "\\bin\\first.dll"));
     ASSERT_TRUE(MoveFileA((base + "\\bin").c_str(), (base + "\\bin.away").c_str()));
@@ -357,12 +359,13 @@ TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
     // Windows deletes the checked folder's own file through its handle;
     // Wine names the file by its folder's old path when it deletes it, sees
     // that another file is there now, and deletes neither.
-    CheckFileEntry(&checks, "bin", "second.dll", CHECK_FOR_REMOVAL, &target);
+    if (CheckFileEntry(&checks, "bin", "second.dll", CHECK_FOR_REMOVAL, &target) == PATH_OK && target.hObject)
+        MarkForDeletion(target.hObject);
     CloseTarget(&target);
     EndPathChecks(&checks);
     EXPECT_EQ("outside", ReadTextFile(root + "\\outside\\second.dll")) << "a file outside was deleted";
-    // A new stage checks the link itself.
-    BeginPathChecks(&checks, base.c_str());
+    // Checks begun anew take the link itself.
+    BeginPathChecks(&checks, base.c_str(), CHECK_FOR_REMOVAL);
     EXPECT_EQ(PATH_LINK, CheckFileEntry(&checks, "bin", "second.dll", CHECK_FOR_REMOVAL, &target));
     CloseTarget(&target);
     EndPathChecks(&checks);

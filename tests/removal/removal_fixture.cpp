@@ -2,6 +2,8 @@
 
 #include "removal_fixture.h"
 
+#include "removal.h"
+
 #include "setupinfo.h"
 #include "testlib.h"
 
@@ -129,6 +131,40 @@ void KeyPerTest::SetUp()
 void KeyPerTest::TearDown()
 {
     DeleteKeyTree(top);
+}
+
+namespace {
+
+// The stage or sequence run on a plan taken as the run takes it.
+void WithPlan(const char *installDir, void (*run)(PATH_CHECKS *, const REMOVAL_PLAN *))
+{
+    REMOVAL_PLAN plan;
+    ASSERT_TRUE(TakeRemovalPlan(g_szStartDir, installDir, PRODUCT_REGISTRY_KEY, &plan));
+    PATH_CHECKS checks;
+    BeginPathChecks(&checks, installDir, CHECK_FOR_REMOVAL);
+    run(&checks, &plan);
+    EndPathChecks(&checks);
+    FreeRemovalPlan(&plan);
+}
+
+} // namespace
+
+void UnregisterStage(const char *installDir)
+{
+    WithPlan(installDir, UnregisterComponentControls);
+}
+
+void FilesStage(const char *installDir)
+{
+    WithPlan(installDir, DeleteComponentFiles);
+}
+
+void WholeSequence()
+{
+    REMOVAL_PLAN plan;
+    ASSERT_TRUE(TakeRemovalPlan(g_szStartDir, g_szInstallDir, PRODUCT_REGISTRY_KEY, &plan));
+    RunUninstall(&plan, NULL);
+    FreeRemovalPlan(&plan);
 }
 
 } // namespace zlvtest

@@ -46,6 +46,13 @@ class StdoutCapture {
 // Trace lines: each must end in CR LF.
 ::testing::AssertionResult SplitLines(const std::string &out, std::vector<std::string> *lines);
 
+// A stage as a run calls it: the plan taken from the library for
+// g_szStartDir and installDir, the bases opened once, then ended.
+void UnregisterStage(const char *installDir);
+void FilesStage(const char *installDir);
+// The whole sequence the same way, for g_szStartDir and g_szInstallDir.
+void WholeSequence();
+
 // The library walks of the stages leave marks as they are; this reads them back.
 std::vector<int> ReadMarks();
 

@@ -7,7 +7,6 @@
 #include "removal_fixture.h"
 #include "testlib.h"
 
-#include <commctrl.h>
 
 using namespace zlvtest;
 
@@ -58,15 +57,12 @@ class SequenceTest : public ::testing::Test {
         }
         RegCloseKey(h);
     }
-    static std::vector<std::string> RunAndTrace(HWND hDlg = NULL)
+    static std::vector<std::string> RunAndTrace()
     {
         StdoutCapture capture;
-        RunUninstall(hDlg);
+        WholeSequence();
         std::vector<std::string> lines;
         EXPECT_TRUE(SplitLines(capture.Finish(), &lines));
-        MSG msg;
-        EXPECT_TRUE(PeekMessageA(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit message";
-        EXPECT_EQ(0u, msg.wParam);
         return lines;
     }
 };
@@ -128,70 +124,31 @@ TEST_F(SequenceTest, NoSweepAtAVolumesRoot)
     WipeFolder(decoy);
 }
 
-INT_PTR CALLBACK PlainDialog(HWND, UINT, WPARAM, LPARAM)
+// What a run tells its observer, call by call.
+struct Heard {
+    std::vector<std::string> calls;
+    std::string trace; // standard output as it stood at each call
+};
+
+void HearBegin(void *pv, size_t cRegistrations, size_t cFiles)
 {
-    return FALSE;
+    ((Heard *)pv)->calls.push_back("begin " + std::to_string(cRegistrations) + " " + std::to_string(cFiles));
 }
 
-// A dialog of this process with OK and Cancel, built in memory.
-HWND MakeDialog()
+void HearStage(void *pv, REMOVAL_STAGE stage, size_t cItems)
 {
-    alignas(4) static WORD words[128];
-    WORD *p = words;
-    DLGTEMPLATE *t = (DLGTEMPLATE *)p;
-    t->style = WS_POPUP | WS_CAPTION;
-    t->dwExtendedStyle = 0;
-    t->cdit = 2;
-    t->x = t->y = 0;
-    t->cx = 314;
-    t->cy = 229;
-    p = (WORD *)(t + 1);
-    *p++ = 0; // no menu
-    *p++ = 0; // the dialog class
-    *p++ = 0; // no title
-    for (WORD id : {(WORD)IDOK, (WORD)IDCANCEL}) {
-        p = (WORD *)(((ULONG_PTR)p + 3) & ~(ULONG_PTR)3);
-        DLGITEMTEMPLATE *item = (DLGITEMTEMPLATE *)p;
-        item->style = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
-        item->dwExtendedStyle = 0;
-        item->x = id == IDOK ? 16 : 249;
-        item->y = 198;
-        item->cx = 50;
-        item->cy = 14;
-        item->id = id;
-        p = (WORD *)(item + 1);
-        *p++ = 0xFFFF;
-        *p++ = 0x0080; // a button
-        *p++ = 0;      // no text
-        *p++ = 0;      // no creation data
-    }
-    return CreateDialogIndirectParamA(GetModuleHandleA(NULL), (DLGTEMPLATE *)words, NULL, PlainDialog, 0);
+    ((Heard *)pv)->calls.push_back("stage " + std::to_string(stage) + " of " + std::to_string(cItems));
 }
 
-// Every position and range the removal gives its bar, as the bar receives them.
-std::vector<LPARAM> g_positions;
-std::vector<LPARAM> g_ranges;
-std::vector<std::string> g_stages;
-
-LRESULT CALLBACK RecordBar(int code, WPARAM wParam, LPARAM lParam)
+void HearStep(void *pv, REMOVAL_STAGE stage, size_t cDone)
 {
-    const CWPSTRUCT *m = (const CWPSTRUCT *)lParam;
-    char cls[32] = "";
-    GetClassNameA(m->hwnd, cls, sizeof cls);
-    if (code == HC_ACTION && strcmp(cls, PROGRESS_CLASSA) == 0) {
-        if (m->message == PBM_SETPOS)
-            g_positions.push_back((LPARAM)m->wParam);
-        else if (m->message == PBM_SETRANGE32)
-            g_ranges.push_back(m->lParam);
-    }
-    if (code == HC_ACTION && m->message == WM_SETTEXT && GetDlgCtrlID(m->hwnd) == 1003 && m->lParam)
-        g_stages.push_back((const char *)m->lParam);
-    return CallNextHookEx(NULL, code, wParam, lParam);
+    ((Heard *)pv)->calls.push_back("step " + std::to_string(stage) + " " + std::to_string(cDone));
 }
 
-// The bar the removal shows only grows, reaches its end before the dialog
-// closes, and names the stages in their order; OK and Cancel stay disabled.
-TEST_F(SequenceTest, TheProgressBarOnlyGrowsToItsEnd)
+// The run tells its observer the plan's numbers first, then each stage in
+// its order with what it holds, and each control, file, folder and key as
+// it is done, counting up within its stage.
+TEST_F(SequenceTest, TheObserverHearsEachStageAndStepInOrder)
 {
     for (const char *f : {"\\bin\\a.ocx", "\\bin\\b.dll", "\\data\\c.dat"})
         ASSERT_TRUE(WriteTextFile(inst + f, "x"));
@@ -200,24 +157,21 @@ TEST_F(SequenceTest, TheProgressBarOnlyGrowsToItsEnd)
     ASSERT_TRUE(CreateKey(kProduct + "\\Components\\Engine"));
     ASSERT_TRUE(LoadSetupInfo(
         start, {{{99, {"bin\\a.ocx"}, {"bin\\b.dll"}, {{"bin", "a.ocx"}, {"bin", "b.dll"}, {"data", "c.dat"}}}}}));
-    HWND dlg = MakeDialog();
-    ASSERT_TRUE(dlg);
-    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, RecordBar, NULL, GetCurrentThreadId());
-    ASSERT_TRUE(hook);
-    RunAndTrace(dlg);
-    UnhookWindowsHookEx(hook);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDOK)));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDCANCEL)));
-    ASSERT_EQ(1u, g_ranges.size());
-    ASSERT_FALSE(g_positions.empty());
-    for (size_t i = 1; i < g_positions.size(); ++i)
-        EXPECT_LE(g_positions[i - 1], g_positions[i]) << "the bar went back at " << i;
-    EXPECT_EQ(g_ranges[0], g_positions.back()) << "the bar did not reach its end";
-    EXPECT_EQ(std::vector<std::string>({"Unregistering the controls...", "Deleting the files...",
-                                        "Removing the empty folders...", "Deleting the registry tree..."}),
-              g_stages);
+    REMOVAL_PLAN plan;
+    ASSERT_TRUE(TakeRemovalPlan(g_szStartDir, g_szInstallDir, PRODUCT_REGISTRY_KEY, &plan));
+    Heard heard;
+    const REMOVAL_OBSERVER observer = {HearBegin, HearStage, HearStep, NULL, &heard};
+    StdoutCapture capture;
+    RunUninstall(&plan, &observer);
+    capture.Finish();
+    FreeRemovalPlan(&plan);
+    // Folders: bin, data, tree, empty; keys: Engine, Components, Installation.
+    EXPECT_EQ((std::vector<std::string>{"begin 2 4", "stage 0 of 2", "step 0 1", "step 0 2", "stage 1 of 4",
+                                        "step 1 1", "step 1 2", "step 1 3", "step 1 4", "stage 2 of 0", "step 2 1",
+                                        "step 2 2", "step 2 3", "step 2 4", "stage 3 of 0", "step 3 1", "step 3 2",
+                                        "step 3 3"}),
+              heard.calls);
     EXPECT_FALSE(PathExists(inst));
-    DestroyWindow(dlg);
 }
 
 } // namespace

@@ -240,12 +240,12 @@ TEST_F(SubdirsTest, AFolderListedThenSwappedForALinkIsNotFollowed)
     // Found by the listing as a plain folder; then swapped.
     ASSERT_TRUE(MoveFileA((inst + "\\sub").c_str(), (inst + "\\sub.away").c_str()));
     ASSERT_TRUE(MakeSymlink(root + "\\outside", inst + "\\sub"));
-    RemoveChildDirectory(h, final, L"sub", inst.size() + 4);
+    RemoveChildDirectory(h, final, L"sub", 3, inst.size() + 4);
     EXPECT_TRUE(IsDirectory(root + "\\outside\\empty1")) << "the sweep entered the link";
     EXPECT_TRUE(PathExists(inst + "\\sub"));
     // A link to an empty folder: removed, Wine would take the folder it leads to.
     ASSERT_TRUE(MakeSymlink(root + "\\outsideempty", inst + "\\emptylink"));
-    RemoveChildDirectory(h, final, L"emptylink", inst.size() + 10);
+    RemoveChildDirectory(h, final, L"emptylink", 9, inst.size() + 10);
     EXPECT_TRUE(IsDirectory(root + "\\outsideempty")) << "the folder a link leads to was removed";
     CloseHandle(h);
 }

@@ -101,7 +101,7 @@ TEST_F(UnregisterTest, MarkedComponentsInOrder)
     };
     ASSERT_TRUE(LoadSetupInfo(setup(), groups));
 
-    UnregisterComponentControls();
+    UnregisterStage(g_szInstallDir);
     std::vector<std::string> want = controlStarts;
     want.insert(want.end(), libraryStarts.begin(), libraryStarts.end());
     want.push_back(Command(start, inst + "\\g1\\c.ocx"));
@@ -142,7 +142,7 @@ TEST_F(UnregisterTest, EntriesPassedOver)
     const InfGroups groups = {{{99, controls, libraries, {}}}};
     ASSERT_TRUE(LoadSetupInfo(setup(), groups));
 
-    UnregisterComponentControls();
+    UnregisterStage(g_szInstallDir);
     EXPECT_EQ(
         std::vector<std::string>({Command(start, inst + "\\" + fitsBoth), Command(start, inst + "\\lib\\ok.dll")}),
         Logged(start));
@@ -167,7 +167,7 @@ TEST_F(UnregisterTest, NoToolInTheStartDirectory)
     ASSERT_TRUE(LoadSetupInfo(setup(), {{{99, {"bin\\registered " + name + ".ocx", "bin\\a.ocx"}, {"bin\\b.dll"}, {}}},
                                         {{99, {"c.ocx"}, {}, {}}}}));
 
-    UnregisterComponentControls();
+    UnregisterStage(g_szInstallDir);
     SetCurrentDirectoryA(before);
     EXPECT_FALSE(PathExists(elsewhere + "\\regsvr32.log"));
     EXPECT_TRUE(KeyExists(key, HKEY_CLASSES_ROOT)) << "a regsvr32.exe other than the start directory's ran";
@@ -185,7 +185,7 @@ TEST_F(UnregisterTest, StartDirectoryAtADrivesRoot)
     SetDirectories("T:\\", inst);
     ASSERT_TRUE(LoadSetupInfo(setup(), {{{99, {"bin\\a.ocx"}, {}, {}}}}));
 
-    UnregisterComponentControls();
+    UnregisterStage(g_szInstallDir);
     EXPECT_EQ(std::vector<std::string>({"\"T:\\\\regsvr32.exe\" /u /s \"" + inst + "\\bin\\a.ocx\""}), Logged("T:"));
     for (const char *f : {"T:\\regsvr32.exe", "T:\\regsvr32.log", "T:\\regsvr32.seen"})
         WipeFolder(f);
@@ -212,7 +212,7 @@ TEST_F(UnregisterTest, RealRegistrationTool)
         ASSERT_EQ(f.key, RegisterTestControl(f.relative));
     ASSERT_TRUE(LoadSetupInfo(setup(), {{{99, {files[0].relative, files[1].relative}, {files[2].relative}, {}}}}));
 
-    UnregisterComponentControls();
+    UnregisterStage(g_szInstallDir);
     for (const auto &f : files) {
         SCOPED_TRACE(f.relative);
         EXPECT_EQ(f.stays, KeyExists(f.key, HKEY_CLASSES_ROOT));
