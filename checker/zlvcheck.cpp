@@ -175,7 +175,7 @@ static int Check(const WCHAR *pszArg)
     // The uninstaller's own start-up checks, in its order.
     STARTUP startUp;
     STARTUP_RESULT result = DecideStartUp(folder.c_str(), GiveLoadedKey, &model, &startUp);
-    if (result < STARTUP_NOT_LOADABLE) {
+    if (result != STARTUP_OK && result < STARTUP_NOT_LOADABLE) {
         printf("start directory  %s\n", ShownWide(folder.c_str()).c_str());
         return Stop(StartUpWhy(result, folder, &startUp).c_str(), StartUpBox(result));
     }

@@ -22,13 +22,18 @@ std::string Narrow(const WCHAR *w)
 }
 
 // Text of another process's window: WM_GETTEXT is marshalled across processes.
-std::string WindowText(HWND h)
+std::wstring WindowTextW(HWND h)
 {
     WCHAR w[1024] = {0};
     DWORD_PTR got = 0;
     if (!SendMessageTimeoutW(h, WM_GETTEXT, 1024, (LPARAM)w, SMTO_ABORTIFHUNG, kSendTimeoutMs, &got))
-        return "";
-    return Narrow(w);
+        return L"";
+    return w;
+}
+
+std::string WindowText(HWND h)
+{
+    return Narrow(WindowTextW(h).c_str());
 }
 
 std::string ClassOf(HWND h)
@@ -115,8 +120,10 @@ void ReadDialog(HWND dlg, HWND main, DialogView *v)
 void ReadBox(HWND box, HWND main, BoxView *v)
 {
     v->seen = true;
-    v->caption = WindowText(box);
-    v->text = WindowText(GetDlgItem(box, kIdBoxText));
+    v->captionW = WindowTextW(box);
+    v->textW = WindowTextW(GetDlgItem(box, kIdBoxText));
+    v->caption = Narrow(v->captionW.c_str());
+    v->text = Narrow(v->textW.c_str());
     v->ownedByMainWindow = main && GetWindow(box, GW_OWNER) == main;
     EnumChildWindows(box, CollectBoxChild, (LPARAM)v);
 }

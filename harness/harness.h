@@ -99,8 +99,10 @@ struct DialogView {
 
 struct BoxView {
     bool seen;
-    std::string caption;
+    std::string caption; // in the code page, as the tests compare most texts
     std::string text;
+    std::wstring captionW; // as the window holds them
+    std::wstring textW;
     bool ownedByMainWindow;
     bool hasIcon;
     std::vector<std::string> buttons;

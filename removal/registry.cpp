@@ -163,6 +163,7 @@ static int DeleteProductTree(HKEY hKey, DWORD cSubKeys, const char *pszChildPare
         fEmptied = DeleteChildren(last.hInstallation, last.cSubKeys, szInner, fInnerFit, NULL);
     }
     WriteTraceLine(last.szPath);
+    ReportStep(STAGE_TREE, ++g_cKeysDone);
     int result = 0;
     if (fEmptied && DeleteOpenKey(last.hInstallation))
         result = DeleteOpenKey(hKey) ? 1 : 0;

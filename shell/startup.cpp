@@ -18,6 +18,7 @@ typedef struct {
     char (*rgLine)[CB_LIST_ENTRY];
     size_t cLine, cLineMax;
     BOOL fListFailed;
+    volatile LONG lDone; // the thread has finished its work and is about to end
 } START_STATE;
 
 // Written by the start-up's thread only, read by the window's once that
@@ -70,6 +71,7 @@ static DWORD WINAPI StartUpThread(LPVOID pParameter)
         JoinStrings(g_szInstallDir, sizeof g_szInstallDir, pStart->startUp.szInstallDir, NULL);
         MarkInstalledComponents(pStart->startUp.szProductKey, ListComponent, pStart);
     }
+    InterlockedExchange(&pStart->lDone, TRUE);
     // Posted until it is taken: a queue filled by others only delays it.
     while (!PostMessageW(pStart->hNotify, WM_STARTUP_DONE, 0, 0) && IsWindow(pStart->hNotify))
         Sleep(10);
@@ -89,7 +91,11 @@ BOOL StartStartUp(const WCHAR *pszStartDir, HWND hNotify)
 
 BOOL IsStartUpDone(void)
 {
-    return g_Start.hThread && WaitForSingleObject(g_Start.hThread, 0) == WAIT_OBJECT_0;
+    if (!g_Start.hThread || !g_Start.lDone)
+        return FALSE;
+    // Its work is done: what is left of the thread is its return.
+    WaitForSingleObject(g_Start.hThread, INFINITE);
+    return TRUE;
 }
 
 STARTUP_RESULT StartUpResult(void)

@@ -467,7 +467,9 @@ bool CheckRow(const Row &row, const Result &r)
     EXPECT_EQ(e.exitCode, o.exitCode);
     if (e.box) {
         EXPECT_TRUE(o.box.seen) << "no message box";
-        EXPECT_EQ(e.box, o.box.text);
+        // Read back from the window in UTF-16: the texts read the same in every code page.
+        EXPECT_TRUE(ProductTextW(e.box) == o.box.textW) << "the box reads \"" << o.box.text << "\"";
+        EXPECT_TRUE(o.box.captionW == L"ERROR") << "the box's caption reads \"" << o.box.caption << "\"";
         EXPECT_FALSE(o.dialog.seen) << "the dialog showed";
     } else {
         EXPECT_TRUE(o.dialog.seen) << "no dialog; box: " << o.box.text;

@@ -15,7 +15,8 @@ const DWORD kFatal = 0xFFFFFFFF;
         return ::testing::AssertionFailure() << "no message box";
     if (o.dialog.seen)
         return ::testing::AssertionFailure() << "the dialog was shown";
-    if (o.box.caption != "ERROR" || o.box.text != text)
+    // As the window holds them, in UTF-16: the same in every code page.
+    if (o.box.captionW != L"ERROR" || o.box.textW != ProductTextW(text))
         return ::testing::AssertionFailure() << "box \"" << o.box.caption << "\": \"" << o.box.text << "\"";
     if (!o.box.ownedByMainWindow)
         return ::testing::AssertionFailure() << "box not owned by the main window";

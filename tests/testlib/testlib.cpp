@@ -329,6 +329,13 @@ std::wstring FirstLacked(std::initializer_list<const wchar_t *> candidates)
     return L"";
 }
 
+std::wstring ProductTextW(const char *text)
+{
+    WCHAR w[512];
+    int n = MultiByteToWideChar(1252, 0, text, -1, w, 512);
+    return n > 0 ? std::wstring(w) : std::wstring();
+}
+
 std::string Quote(const std::string &arg)
 {
     return "\"" + arg + "\"";

@@ -94,6 +94,10 @@ std::wstring FirstSpelled(std::initializer_list<const wchar_t *> candidates);
 // The first candidate the code page has no spelling for; "" when it has all.
 std::wstring FirstLacked(std::initializer_list<const wchar_t *> candidates);
 
+// One of the program's own texts (the boxes', written in code page 1252) as
+// the program shows it, in UTF-16, whatever the code page in use.
+std::wstring ProductTextW(const char *text);
+
 // Text split into lines, CR LF or LF.
 std::vector<std::string> TextLines(const std::string &text);
 // zlvcheck.exe's report: the paths after "  delete      ", without notes,
