@@ -120,8 +120,8 @@ TEST_F(FilesTest, DestinationTable)
     entries.push_back({"gone", "already.dat"});
     entries.push_back({".", "twice.dat"});
     const InfGroups groups = {
-        {{99, {}, {}, entries}, {0, {}, {}, {{"unmarked", "u.dat"}, {"WINSYSDIR", u + ".dll"}}}},
-        {{98, {}, {}, {{"other", "m.dat"}}}, {99, {}, {}, {{".", "twice.dat"}}}},
+        {Entries(99, {}, {}, entries), Entries(0, {}, {}, {{"unmarked", "u.dat"}, {"WINSYSDIR", u + ".dll"}})},
+        {Entries(98, {}, {}, {{"other", "m.dat"}}), Entries(99, {}, {}, {{".", "twice.dat"}})},
     };
     ASSERT_TRUE(LoadSetupInfo(setup, groups));
 
@@ -155,7 +155,7 @@ TEST_F(FilesTest, InstallationDirectoryEndingInSeparator)
 {
     ASSERT_TRUE(WriteTextFile(inst + "\\bin\\a.ocx", "x"));
     ASSERT_TRUE(WriteTextFile(inst + "\\zlvtrace.trc", "trace"));
-    ASSERT_TRUE(LoadSetupInfo(setup, {{{99, {}, {}, {{"bin", "a.ocx"}}}}}));
+    ASSERT_TRUE(LoadSetupInfo(setup, {{Entries(99, {}, {}, {{"bin", "a.ocx"}})}}));
     EXPECT_EQ(std::vector<std::string>({inst + "\\\\bin\\a.ocx"}), Run(inst + "\\"));
     EXPECT_FALSE(PathExists(inst + "\\bin\\a.ocx"));
     EXPECT_FALSE(PathExists(inst + "\\zlvtrace.trc"));
@@ -165,7 +165,7 @@ TEST_F(FilesTest, NoMarkedComponentOnlyTheTraceFileGoes)
 {
     ASSERT_TRUE(WriteTextFile(inst + "\\bin\\a.ocx", "x"));
     ASSERT_TRUE(WriteTextFile(inst + "\\zlvtrace.trc", "trace"));
-    ASSERT_TRUE(LoadSetupInfo(setup, {{{0, {}, {}, {{"bin", "a.ocx"}}}, {98, {}, {}, {{"bin", "a.ocx"}}}}}));
+    ASSERT_TRUE(LoadSetupInfo(setup, {{Entries(0, {}, {}, {{"bin", "a.ocx"}}), Entries(98, {}, {}, {{"bin", "a.ocx"}})}}));
     EXPECT_TRUE(Run(inst).empty());
     EXPECT_TRUE(PathExists(inst + "\\bin\\a.ocx"));
     EXPECT_FALSE(PathExists(inst + "\\zlvtrace.trc"));
@@ -202,7 +202,7 @@ TEST_F(FilesTest, EscapesLeaveTheirDecoys)
     ASSERT_TRUE(MakeSymlink(root + "\\outside", inst + "\\sub\\linked2"));
 
     entries.insert(entries.end(), {{"linked", "victim.dll"}, {"sub\\linked2", "victim.dll"}, {".", "last.dat"}});
-    ASSERT_TRUE(LoadSetupInfo(setup, {{{99, {}, {}, entries}}}));
+    ASSERT_TRUE(LoadSetupInfo(setup, {{Entries(99, {}, {}, entries)}}));
 
     EXPECT_EQ(std::vector<std::string>({inst + "\\.\\last.dat"}), Run(inst));
     EXPECT_FALSE(PathExists(inst + "\\last.dat"));
@@ -220,7 +220,7 @@ TEST_F(FilesTest, PathThatDoesNotFitIsNotCut)
     ASSERT_EQ(259u, cut.size());
     ASSERT_TRUE(WriteTextFile(cut, "decoy"));
     ASSERT_TRUE(WriteTextFile(inst + "\\" + keyword + "\\ab", "fits"));
-    ASSERT_TRUE(LoadSetupInfo(setup, {{{99, {}, {}, {{keyword, "abcdefgh"}, {keyword, "abcd"}, {keyword, "ab"}}}}}));
+    ASSERT_TRUE(LoadSetupInfo(setup, {{Entries(99, {}, {}, {{keyword, "abcdefgh"}, {keyword, "abcd"}, {keyword, "ab"}})}}));
     EXPECT_EQ(std::vector<std::string>({inst + "\\" + keyword + "\\ab"}), Run(inst));
     EXPECT_TRUE(PathExists(cut));
     EXPECT_FALSE(PathExists(inst + "\\" + keyword + "\\ab"));

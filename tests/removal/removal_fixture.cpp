@@ -14,22 +14,30 @@
 
 namespace zlvtest {
 
+SetupComponent Entries(int mark, const std::vector<std::string> &controls, const std::vector<std::string> &libraries,
+                       const std::vector<InfFile> &files)
+{
+    SetupComponent c;
+    c.mark = mark;
+    for (const std::string &p : controls)
+        c.lines.push_back("Control = " + InfQuoted(p));
+    for (const std::string &p : libraries)
+        c.lines.push_back("Library = " + InfQuoted(p));
+    for (const InfFile &f : files)
+        c.lines.push_back("File = " + InfQuoted(f.directory) + ", " + InfQuoted(f.name));
+    return c;
+}
+
 ::testing::AssertionResult LoadSetupInfo(const std::string &folder, const InfGroups &groups)
 {
-    std::vector<std::vector<InfComponentText>> text;
-    for (size_t g = 0; g < groups.size(); ++g) {
-        text.emplace_back();
-        for (size_t c = 0; c < groups[g].size(); ++c) {
-            const InfComponent &comp = groups[g][c];
+    InfGroups text = groups;
+    for (size_t g = 0; g < text.size(); ++g) {
+        for (size_t c = 0; c < text[g].size(); ++c) {
             const std::string id = "G" + std::to_string(g) + ".C" + std::to_string(c);
-            InfComponentText t = {"\\" + id, id, "", {}};
-            for (const std::string &p : comp.controls)
-                t.lines.push_back("Control = " + InfQuoted(p));
-            for (const std::string &p : comp.libraries)
-                t.lines.push_back("Library = " + InfQuoted(p));
-            for (const InfFile &f : comp.files)
-                t.lines.push_back("File = " + InfQuoted(f.directory) + ", " + InfQuoted(f.name));
-            text.back().push_back(t);
+            if (text[g][c].key.empty())
+                text[g][c].key = "\\" + id;
+            if (text[g][c].name.empty())
+                text[g][c].name = id;
         }
     }
     std::string inf = InfHead("\\Software\\ZelvaneTests\\Removal\\Product") + InfBody(text);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testlib.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,17 +20,15 @@ struct InfFile {
     std::string name;
 };
 
-struct InfComponent {
-    int mark; // stored with InfSetComponentMark; 0 leaves the component unmarked
-    std::vector<std::string> controls;
-    std::vector<std::string> libraries;
-    std::vector<InfFile> files;
-};
+// A component with its mark and its entries: Control, Library and File lines.
+SetupComponent Entries(int mark, const std::vector<std::string> &controls, const std::vector<std::string> &libraries,
+                       const std::vector<InfFile> &files);
 
-typedef std::vector<std::vector<InfComponent>> InfGroups;
+typedef std::vector<std::vector<SetupComponent>> InfGroups;
 
-// Writes folder\zlsetup.inf for the groups, loads it with InfOpen and
-// stores each component's mark by a walk. Fails the test if it cannot.
+// Writes folder\zlsetup.inf for the groups (a component without a key or a
+// name is given "\Gg.Cc" and "Gg.Cc"), loads it with InfOpen and stores
+// each component's mark by a walk. Fails the test if it cannot.
 ::testing::AssertionResult LoadSetupInfo(const std::string &folder, const InfGroups &groups);
 
 // Standard output of this process, caught in a temporary file in text mode

@@ -74,8 +74,8 @@ TEST_F(SequenceTest, StagesInOrder)
     ASSERT_TRUE(MakeDirs(inst + "\\empty\\tree"));
     ASSERT_TRUE(SetStringValue(kProduct + "\\Installation", "ZLV Path", inst));
     ASSERT_TRUE(CreateKey(kProduct + "\\Components\\Engine"));
-    ASSERT_TRUE(LoadSetupInfo(start, {{{99, {"bin\\a.ocx"}, {}, {{"bin", "a.ocx"}, {"data\\deep", "x.dat"}}},
-                                       {0, {"keep\\k.ocx"}, {}, {{"keep", "k.dat"}}}}}));
+    ASSERT_TRUE(LoadSetupInfo(start, {{Entries(99, {"bin\\a.ocx"}, {}, {{"bin", "a.ocx"}, {"data\\deep", "x.dat"}}),
+                                       Entries(0, {"keep\\k.ocx"}, {}, {{"keep", "k.dat"}})}}));
     std::vector<std::string> want = {inst + "\\bin\\a.ocx", inst + "\\data\\deep\\x.dat"};
     PostOrder(kProduct, &want);
     ASSERT_EQ(5u, want.size());
@@ -99,7 +99,7 @@ TEST_F(SequenceTest, EmptiedInstallationDirectoryGoes)
 {
     ASSERT_TRUE(WriteTextFile(inst + "\\bin\\a.ocx", "x"));
     ASSERT_TRUE(MakeDirs(inst + "\\empty"));
-    ASSERT_TRUE(LoadSetupInfo(start, {{{99, {}, {}, {{"bin", "a.ocx"}}}}}));
+    ASSERT_TRUE(LoadSetupInfo(start, {{Entries(99, {}, {}, {{"bin", "a.ocx"}})}}));
     EXPECT_EQ(std::vector<std::string>({inst + "\\bin\\a.ocx"}), RunAndTrace());
     EXPECT_FALSE(PathExists(inst));
     EXPECT_TRUE(KeyExists(kMakerSibling));
@@ -114,7 +114,7 @@ TEST_F(SequenceTest, NoSweepAtAVolumesRoot)
     ASSERT_TRUE(MakeDirs(decoy + "\\inner"));
     ASSERT_TRUE(WriteTextFile("T:\\zlvtrace.trc", "trace"));
     ASSERT_TRUE(CreateKey(kProduct + "\\Installation"));
-    ASSERT_TRUE(LoadSetupInfo(start, {{{0, {}, {}, {{"bin", "a.ocx"}}}}}));
+    ASSERT_TRUE(LoadSetupInfo(start, {{Entries(0, {}, {}, {{"bin", "a.ocx"}})}}));
     SetInstallDir("T:\\");
 
     EXPECT_EQ(std::vector<std::string>({kProduct + "\\Installation"}), RunAndTrace());
@@ -156,7 +156,7 @@ TEST_F(SequenceTest, TheObserverHearsEachStageAndStepInOrder)
     ASSERT_TRUE(SetStringValue(kProduct + "\\Installation", "ZLV Path", inst));
     ASSERT_TRUE(CreateKey(kProduct + "\\Components\\Engine"));
     ASSERT_TRUE(LoadSetupInfo(
-        start, {{{99, {"bin\\a.ocx"}, {"bin\\b.dll"}, {{"bin", "a.ocx"}, {"bin", "b.dll"}, {"data", "c.dat"}}}}}));
+        start, {{Entries(99, {"bin\\a.ocx"}, {"bin\\b.dll"}, {{"bin", "a.ocx"}, {"bin", "b.dll"}, {"data", "c.dat"}})}}));
     REMOVAL_PLAN plan;
     ASSERT_TRUE(TakeRemovalPlan(g_szStartDir, g_szInstallDir, PRODUCT_REGISTRY_KEY, &plan));
     Heard heard;

@@ -94,10 +94,10 @@ TEST_F(UnregisterTest, MarkedComponentsInOrder)
         }
     }
     const InfGroups groups = {
-        {{99, controls, libraries, {{"bin", "a.ocx"}}},
-         {0, {"unmarked.ocx"}, {"unmarked.dll"}, {}},
-         {98, {"other.ocx"}, {"other.dll"}, {}}},
-        {{99, {}, {}, {}}, {99, {"g1\\c.ocx"}, {"g1\\c.dll"}, {}}},
+        {Entries(99, controls, libraries, {{"bin", "a.ocx"}}),
+         Entries(0, {"unmarked.ocx"}, {"unmarked.dll"}, {}),
+         Entries(98, {"other.ocx"}, {"other.dll"}, {})},
+        {Entries(99, {}, {}, {}), Entries(99, {"g1\\c.ocx"}, {"g1\\c.dll"}, {})},
     };
     ASSERT_TRUE(LoadSetupInfo(setup(), groups));
 
@@ -139,7 +139,7 @@ TEST_F(UnregisterTest, EntriesPassedOver)
         controls.push_back(c);
     libraries.push_back("linked\\x.dll");
     libraries.push_back("lib\\ok.dll");
-    const InfGroups groups = {{{99, controls, libraries, {}}}};
+    const InfGroups groups = {{Entries(99, controls, libraries, {})}};
     ASSERT_TRUE(LoadSetupInfo(setup(), groups));
 
     UnregisterStage(g_szInstallDir);
@@ -164,8 +164,8 @@ TEST_F(UnregisterTest, NoToolInTheStartDirectory)
     char before[MAX_PATH];
     GetCurrentDirectoryA(sizeof before, before);
     ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.c_str()));
-    ASSERT_TRUE(LoadSetupInfo(setup(), {{{99, {"bin\\registered " + name + ".ocx", "bin\\a.ocx"}, {"bin\\b.dll"}, {}}},
-                                        {{99, {"c.ocx"}, {}, {}}}}));
+    ASSERT_TRUE(LoadSetupInfo(setup(), {{Entries(99, {"bin\\registered " + name + ".ocx", "bin\\a.ocx"}, {"bin\\b.dll"}, {})},
+                                        {Entries(99, {"c.ocx"}, {}, {})}}));
 
     UnregisterStage(g_szInstallDir);
     SetCurrentDirectoryA(before);
@@ -183,7 +183,7 @@ TEST_F(UnregisterTest, StartDirectoryAtADrivesRoot)
     WipeFolder("T:\\regsvr32.seen");
     PlaceFakeTool("T:");
     SetDirectories("T:\\", inst);
-    ASSERT_TRUE(LoadSetupInfo(setup(), {{{99, {"bin\\a.ocx"}, {}, {}}}}));
+    ASSERT_TRUE(LoadSetupInfo(setup(), {{Entries(99, {"bin\\a.ocx"}, {}, {})}}));
 
     UnregisterStage(g_szInstallDir);
     EXPECT_EQ(std::vector<std::string>({"\"T:\\\\regsvr32.exe\" /u /s \"" + inst + "\\bin\\a.ocx\""}), Logged("T:"));
@@ -210,7 +210,7 @@ TEST_F(UnregisterTest, RealRegistrationTool)
     };
     for (const auto &f : files)
         ASSERT_EQ(f.key, RegisterTestControl(f.relative));
-    ASSERT_TRUE(LoadSetupInfo(setup(), {{{99, {files[0].relative, files[1].relative}, {files[2].relative}, {}}}}));
+    ASSERT_TRUE(LoadSetupInfo(setup(), {{Entries(99, {files[0].relative, files[1].relative}, {files[2].relative}, {})}}));
 
     UnregisterStage(g_szInstallDir);
     for (const auto &f : files) {

@@ -167,8 +167,7 @@ std::vector<std::string> Cat(std::initializer_list<std::vector<std::string>> par
 void MakeManyKeys(Case &c, int count, int valueEvery, std::vector<std::string> &lines);
 // Starts the stand-in tool as a process that only waits, in folder dir.
 bool StartHolder(Case &c, const std::string &dir);
-// Processes still running from the image at path.
-std::vector<DWORD> ProcessesOf(const std::string &path);
+using zlvtest::ProcessesOf;
 
 // --- Pieces of rows that several tables share ---
 // Inline, so a file's own tables built from them find them made.

@@ -235,28 +235,6 @@ bool StartHolder(Case &c, const std::string &dir)
     return c.holders.back().started;
 }
 
-std::vector<DWORD> ProcessesOf(const std::string &path)
-{
-    std::vector<DWORD> found;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return found;
-    PROCESSENTRY32 pe;
-    pe.dwSize = sizeof pe;
-    for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe)) {
-        HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pe.th32ProcessID);
-        if (!h)
-            continue;
-        char image[MAX_PATH];
-        DWORD cch = sizeof image;
-        if (QueryFullProcessImageNameA(h, 0, image, &cch) && _stricmp(image, path.c_str()) == 0)
-            found.push_back(pe.th32ProcessID);
-        CloseHandle(h);
-    }
-    CloseHandle(snap);
-    return found;
-}
-
 Result RunRow(const Row &row, void (*tamper)(Case &))
 {
     // First and last: whatever the program does to them, the next row finds

@@ -37,7 +37,7 @@ TEST_F(DialogTest, SampleShowsDirectoryAndInstalledComponentsSorted)
 
 struct ListCase {
     const char *name;
-    std::vector<std::vector<InfComponent>> groups;
+    std::vector<std::vector<SetupComponent>> groups;
     std::vector<std::string> installedKeys;
     std::vector<std::string> items;
 };

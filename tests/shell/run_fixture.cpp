@@ -7,15 +7,9 @@ const char kInstallationKey[] = "Software\\Korvath\\Zelvane 1.0\\Installation";
 const char kBoxSetupInfo[] = "Internal Error please contact the support";
 const char kBoxInstallation[] = "Can\xB4t find installationinformation.";
 
-std::string MakeInf(const std::vector<std::vector<InfComponent>> &groups)
+std::string MakeInf(const std::vector<std::vector<SetupComponent>> &groups)
 {
-    std::vector<std::vector<zlvtest::InfComponentText>> text;
-    for (const std::vector<InfComponent> &group : groups) {
-        text.emplace_back();
-        for (const InfComponent &c : group)
-            text.back().push_back({c.key, c.name, c.description, c.extraLines});
-    }
-    return zlvtest::InfHead() + zlvtest::InfBody(text);
+    return zlvtest::InfHead() + zlvtest::InfBody(groups);
 }
 
 static void WipeProduct()

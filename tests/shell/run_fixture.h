@@ -16,15 +16,8 @@ extern const char kInstallationKey[]; // ...\Installation
 extern const char kBoxSetupInfo[];
 extern const char kBoxInstallation[];
 
-struct InfComponent {
-    std::string key; // "" leaves the Key line out
-    std::string name;
-    std::string description;
-    std::vector<std::string> extraLines; // Control/Library/File lines as written
-};
-
 // A zlsetup.inf with the product key of the sample and one group per list.
-std::string MakeInf(const std::vector<std::vector<InfComponent>> &groups);
+std::string MakeInf(const std::vector<std::vector<zlvtest::SetupComponent>> &groups);
 
 class ProgramTest : public ::testing::Test {
   protected:

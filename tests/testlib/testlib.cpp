@@ -1,5 +1,7 @@
 #include "testlib.h"
 
+#include <tlhelp32.h>
+
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +331,28 @@ std::wstring FirstLacked(std::initializer_list<const wchar_t *> candidates)
     return L"";
 }
 
+std::vector<DWORD> ProcessesOf(const std::string &path)
+{
+    std::vector<DWORD> found;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32 pe;
+    pe.dwSize = sizeof pe;
+    for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe)) {
+        HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pe.th32ProcessID);
+        if (!h)
+            continue;
+        char image[MAX_PATH];
+        DWORD cch = sizeof image;
+        if (QueryFullProcessImageNameA(h, 0, image, &cch) && _stricmp(image, path.c_str()) == 0)
+            found.push_back(pe.th32ProcessID);
+        CloseHandle(h);
+    }
+    CloseHandle(snap);
+    return found;
+}
+
 std::wstring ProductTextW(const char *text)
 {
     WCHAR w[512];
@@ -442,7 +466,7 @@ std::string InfHead(const std::string &productKey)
     return "[Version]\r\nSignature = \"$Windows NT$\"\r\n\r\n[Setup]\r\nProductKey = \"" + productKey + "\"\r\n\r\n";
 }
 
-std::string InfBody(const std::vector<std::vector<InfComponentText>> &groups)
+std::string InfBody(const std::vector<std::vector<SetupComponent>> &groups)
 {
     std::string list = "[Groups]\r\n", sections;
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -452,7 +476,7 @@ std::string InfBody(const std::vector<std::vector<InfComponentText>> &groups)
         for (size_t c = 0; c < groups[g].size(); ++c)
             sections += "Component = " + group + ".C" + std::to_string(c) + "\r\n";
         for (size_t c = 0; c < groups[g].size(); ++c) {
-            const InfComponentText &comp = groups[g][c];
+            const SetupComponent &comp = groups[g][c];
             sections += "\r\n[" + group + ".C" + std::to_string(c) + "]\r\n";
             if (!comp.key.empty())
                 sections += "Key = \"" + comp.key + "\"\r\n";

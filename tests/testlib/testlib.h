@@ -63,17 +63,20 @@ bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPa
 extern const char kInfProductKey[];
 // [Version] with its signature and [Setup] naming productKey.
 std::string InfHead(const std::string &productKey = kInfProductKey);
-// A component: Key, Name and Description lines (each left out when its text
-// is empty), then its other lines as written, without line ends.
-struct InfComponentText {
+// A component of a zlsetup.inf, the one form every test writes it in: Key,
+// Name and Description lines (each left out when its text is empty), then
+// its other lines as written, without line ends; and the mark a test that
+// loads it in-process stores on it (0: none).
+struct SetupComponent {
     std::string key;
     std::string name;
     std::string description;
     std::vector<std::string> lines;
+    int mark = 0;
 };
 // [Groups] naming G0, G1, ..., each group's section naming its components
 // Gg.Cc, and the components' sections, in order; CR LF line ends.
-std::string InfBody(const std::vector<std::vector<InfComponentText>> &groups);
+std::string InfBody(const std::vector<std::vector<SetupComponent>> &groups);
 // An INF string value: quoted, quotes doubled, percent signs escaped.
 std::string InfQuoted(const std::string &value);
 
@@ -93,6 +96,9 @@ RunResult RunProgram(const std::string &exe, const std::string &args, const std:
 std::wstring FirstSpelled(std::initializer_list<const wchar_t *> candidates);
 // The first candidate the code page has no spelling for; "" when it has all.
 std::wstring FirstLacked(std::initializer_list<const wchar_t *> candidates);
+
+// Processes still running from the image at path.
+std::vector<DWORD> ProcessesOf(const std::string &path);
 
 // One of the program's own texts (the boxes', written in code page 1252) as
 // the program shows it, in UTF-16, whatever the code page in use.
