@@ -41,47 +41,68 @@ static int Stop(const char *pszWhy, const char *pszBox)
     return EXIT_STOPS;
 }
 
+// Elevated, as OK runs: TokenElevation of the checker's own token. Not known
+// counts as not elevated, which claims less, never more.
+static BOOL IsElevated(void)
+{
+    HANDLE hToken;
+    TOKEN_ELEVATION elevation;
+    DWORD cb;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken))
+        return FALSE;
+    BOOL fElevated =
+        GetTokenInformation(hToken, TokenElevation, &elevation, sizeof elevation, &cb) && elevation.TokenIsElevated;
+    CloseHandle(hToken);
+    return fElevated;
+}
+
 // What OK would do, by the removal's own stages told to report instead of
-// act: the same walk, the same opens and checks, nothing deleted.
+// act: the same walk, the same opens and checks, nothing deleted. Without
+// elevation the opens are an ordinary user's, and what only OK's rights
+// would show is reported as not checked.
 static int DryRun(const char *pszInfPath, const char *pszStartDir, const char *pszProductKey, const char *pszInstallDir)
 {
     PATH_CHECKS checks;
     size_t installed = 0;
+    CHECK_MODE mode = IsElevated() ? CHECK_DRY_ELEVATED : CHECK_DRY_UNELEVATED;
 
     // Through rdsetup.dll, as the uninstaller loads it.
     if (InfOpen(pszInfPath) == INF_OPEN_FAILED) {
-        printf("\n%s: not loadable through rdsetup.dll now (changed since it was read?)\n", Shown(pszInfPath).c_str());
+        Print("\n%s: not loadable through rdsetup.dll now (changed since it was read?)\n", Shown(pszInfPath).c_str());
         return EXIT_NOT_LOADABLE;
     }
 
-    printf("\nOn this machine (a dry run: nothing is changed)\n");
-    printf("installation  %s\n", Shown(pszInstallDir).c_str());
-    printf("start directory (regsvr32.exe looked for here)  %s\n", Shown(pszStartDir).c_str());
+    Print("\nOn this machine (a dry run: nothing is changed)\n");
+    if (mode == CHECK_DRY_UNELEVATED)
+        Print("not elevated: the files are checked with an ordinary user's access; whether each can be deleted now "
+              "needs elevation to check, and its line says so\n");
+    Print("installation  %s\n", Shown(pszInstallDir).c_str());
+    Print("start directory (regsvr32.exe looked for here)  %s\n", Shown(pszStartDir).c_str());
     MarkInstalledComponents(pszProductKey, ReportComponent, &installed);
 
-    printf("\nUnregistration, in order\n");
+    Print("\nUnregistration, in order\n");
     DecideUnregistrations(pszStartDir, pszInstallDir, ReportUnregistration, NULL);
 
-    printf("\nFile deletion, in order (each deleted path is also a trace line)\n");
-    DecideFileDeletions(pszInstallDir, CHECK_DRY_ELEVATED, ReportDeletion, NULL);
+    Print("\nFile deletion, in order (each deleted path is also a trace line)\n");
+    DecideFileDeletions(pszInstallDir, mode, ReportDeletion, NULL);
 
-    printf("\nThen\n");
+    Print("\nThen\n");
     HANDLE hInstall;
     PATH_VERDICT sweep = OpenSweepRoot(&checks, pszInstallDir, &hInstall);
     if (sweep == PATH_OK)
-        printf("  remove every subdirectory of %s left without files%s\n", Shown(pszInstallDir).c_str(),
-               hInstall ? "" : "  (not there)");
+        Print("  remove every subdirectory of %s left without files%s\n", Shown(pszInstallDir).c_str(),
+              hInstall ? "" : "  (not there)");
     else
         PassOver("the removal of empty subdirectories", sweep, NULL);
-    printf("  delete the registry tree HKEY_LOCAL_MACHINE\\%s, its key Installation last%s\n", PRODUCT_REGISTRY_KEY,
-           ProductTreeExists() ? "" : "  (not there)");
+    Print("  delete the registry tree HKEY_LOCAL_MACHINE\\%s, its key Installation last%s\n", PRODUCT_REGISTRY_KEY,
+          ProductTreeExists() ? "" : "  (not there)");
     // Where the sweep is refused, so is the removal of the folder itself.
     if (sweep == PATH_OK)
-        printf("  remove %s if it is empty by then\n", Shown(pszInstallDir).c_str());
+        Print("  remove %s if it is empty by then\n", Shown(pszInstallDir).c_str());
     else
         PassOver("the removal of the installation directory", sweep, NULL);
     EndPathChecks(&checks);
-    printf("\n%u of the components installed\n", (unsigned)installed);
+    Print("\n%u of the components installed\n", (unsigned)installed);
     return EXIT_RUNS;
 }
 
@@ -123,6 +144,14 @@ static const char *CheckStartDirectory(const std::wstring &folder, char pszStart
     return NULL;
 }
 
+// "\\?\" or "\\.\" (either separator): a path past Win32's reading of
+// paths, or a device. No start directory of the uninstaller is spelled so.
+static BOOL IsDevicePath(const WCHAR *psz)
+{
+    return (psz[0] == L'\\' || psz[0] == L'/') && (psz[1] == L'\\' || psz[1] == L'/') &&
+           (psz[2] == L'?' || psz[2] == L'.') && (psz[3] == L'\\' || psz[3] == L'/' || psz[3] == L'\0');
+}
+
 static int Check(const WCHAR *pszArg)
 {
     WCHAR szFull[MAX_PATH];
@@ -138,11 +167,18 @@ static int Check(const WCHAR *pszArg)
         PrintLoadError(pszArg, &err);
         return EXIT_NOT_LOADABLE;
     }
+    // A device name ("nul.inf") has such a full form too.
+    if (IsDevicePath(pszArg) || IsDevicePath(szFull)) {
+        Print("%s: not checked: a device path (\\\\?\\ or \\\\.\\), in which the uninstaller never starts; give "
+              "the file's path on its drive or share (C:\\... or \\\\server\\share\\...)\n",
+              ShownWide(szFull).c_str());
+        return EXIT_NOT_LOADABLE;
+    }
     if (!InfLoadModelW(szFull, &model, &err, &notes)) {
         PrintLoadError(szFull, &err);
         return EXIT_NOT_LOADABLE;
     }
-    printf("%s: loadable\n", ShownWide(szFull).c_str());
+    Print("%s: loadable\n", ShownWide(szFull).c_str());
     PrintModel(&model);
     PrintNotes(notes);
 
@@ -151,13 +187,13 @@ static int Check(const WCHAR *pszArg)
     std::wstring folder = FolderOf(szFull);
     const WCHAR *pszName = szFull + (folder.empty() ? 0 : folder.size() + (folder.back() == L'\\' ? 0 : 1));
     if (!SameNameZ(pszName, SETUP_INFO_FILE_NAMEW))
-        printf("warning: the uninstaller reads zlsetup.inf in its start directory; this file is named %s\n",
-               ShownWide(pszName).c_str());
+        Print("warning: the uninstaller reads zlsetup.inf in its start directory; this file is named %s\n",
+              ShownWide(pszName).c_str());
 
     char szStartDir[CB_START_DIR];
     const char *pszWhy = CheckStartDirectory(folder, szStartDir);
     if (pszWhy) {
-        printf("start directory  %s\n", ShownWide(folder.c_str()).c_str());
+        Print("start directory  %s\n", ShownWide(folder.c_str()).c_str());
         return Stop(pszWhy, BOX_SETUP_INFO);
     }
 
@@ -165,9 +201,9 @@ static int Check(const WCHAR *pszArg)
     char szProductKey[INF_CB_PRODUCT_KEY];
     JoinStrings(szProductKey, sizeof szProductKey, model.szProductKey + FirstCharacterBytes(model.szProductKey), NULL);
     if (!IsProductTree(szProductKey))
-        printf("warning: the product key names HKEY_LOCAL_MACHINE\\%s, not the product's own tree "
-               "HKEY_LOCAL_MACHINE\\%s, which OK deletes all the same\n",
-               Shown(szProductKey).c_str(), PRODUCT_REGISTRY_KEY);
+        Print("warning: the product key names HKEY_LOCAL_MACHINE\\%s, not the product's own tree "
+              "HKEY_LOCAL_MACHINE\\%s, which OK deletes all the same\n",
+              Shown(szProductKey).c_str(), PRODUCT_REGISTRY_KEY);
     if (IsAnotherProduct(szProductKey))
         return Stop("the product key is another product's while this product's tree exists", BOX_INSTALLATION);
 
@@ -181,8 +217,8 @@ static int Check(const WCHAR *pszArg)
     // The dry run loads the file through the library by its name in the code page.
     char szInfPath[INF_CB_PATH];
     if (!ExactAnsi(szFull, szInfPath, sizeof szInfPath)) {
-        printf("\nNo dry run: the file's path is not spelled exactly in the code page within %u bytes\n",
-               (unsigned)sizeof szInfPath - 1);
+        Print("\nNo dry run: the file's path is not spelled exactly in the code page within %u bytes\n",
+              (unsigned)sizeof szInfPath - 1);
         return EXIT_RUNS;
     }
     return DryRun(szInfPath, szStartDir, szProductKey, szInstallDir);

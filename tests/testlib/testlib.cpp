@@ -397,7 +397,8 @@ bool ProtectedLibraries::AllThere(std::string *missing) const
     return gone.empty();
 }
 
-RunResult RunProgram(const std::string &exe, const std::string &args, const std::string &curDir, DWORD timeoutMs)
+RunResult RunProgram(const std::string &exe, const std::string &args, const std::string &curDir, DWORD timeoutMs,
+                     HANDLE token)
 {
     RunResult r = {false, 0, ""};
     char outName[MAX_PATH];
@@ -417,6 +418,7 @@ RunResult RunProgram(const std::string &exe, const std::string &args, const std:
     start.stdInput = nul;
     start.stdOutput = out;
     start.stdError = nul;
+    start.token = token;
     zlvharness::Process p = zlvharness::StartProcess(start);
     CloseHandle(out);
     CloseHandle(nul);
