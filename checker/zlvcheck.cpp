@@ -144,12 +144,12 @@ static const char *CheckStartDirectory(const std::wstring &folder, char pszStart
     return NULL;
 }
 
-// "\\?\" or "\\.\" (either separator): a path past Win32's reading of
+// A full form "\\?\..." or "\\.\...": a path past Win32's reading of
 // paths, or a device. No start directory of the uninstaller is spelled so.
-static BOOL IsDevicePath(const WCHAR *psz)
+static BOOL IsDevicePath(const WCHAR *pszFull)
 {
-    return (psz[0] == L'\\' || psz[0] == L'/') && (psz[1] == L'\\' || psz[1] == L'/') &&
-           (psz[2] == L'?' || psz[2] == L'.') && (psz[3] == L'\\' || psz[3] == L'/' || psz[3] == L'\0');
+    return pszFull[0] == L'\\' && pszFull[1] == L'\\' && (pszFull[2] == L'?' || pszFull[2] == L'.') &&
+           (pszFull[3] == L'\\' || pszFull[3] == L'\0');
 }
 
 static int Check(const WCHAR *pszArg)
@@ -167,8 +167,9 @@ static int Check(const WCHAR *pszArg)
         PrintLoadError(pszArg, &err);
         return EXIT_NOT_LOADABLE;
     }
-    // A device name ("nul.inf") has such a full form too.
-    if (IsDevicePath(pszArg) || IsDevicePath(szFull)) {
+    // Spelled so, or a device name ("nul.inf"), the full form is so; "//?/"
+    // and "//./" become "\\?\" and "\\.\".
+    if (IsDevicePath(szFull)) {
         Print("%s: not checked: a device path (\\\\?\\ or \\\\.\\), in which the uninstaller never starts; give "
               "the file's path on its drive or share (C:\\... or \\\\server\\share\\...)\n",
               ShownWide(szFull).c_str());
