@@ -1046,30 +1046,18 @@ TEST_F(CheckerTest, OnAConsoleNamesReadAsTheyAre)
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
     HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                                  OPEN_EXISTING, 0, NULL);
-    HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, NULL);
     COORD size = {200, 100};
     SetConsoleScreenBufferSize(console, size);
-    zlvharness::ProcessStart start;
-    start.exe = Checker();
-    start.args = Quote(root + "\\zlsetup.inf");
-    start.currentDir = root;
-    start.stdHandles = true;
-    start.stdInput = nul;
-    start.stdOutput = console;
-    start.stdError = console;
-    zlvharness::Process p = zlvharness::StartProcess(start);
-    DWORD exitCode = 0;
-    bool ended = zlvharness::FinishProcess(p, 60000, &exitCode);
+    RunResult onConsole = RunProgram(Checker(), Quote(root + "\\zlsetup.inf"), root, 60000, NULL, console);
     std::wstring screen = ConsoleText(console);
     CloseHandle(console);
-    CloseHandle(nul);
     FreeConsole();
     SetStdHandle(STD_INPUT_HANDLE, saved[0]);
     SetStdHandle(STD_OUTPUT_HANDLE, saved[1]);
     SetStdHandle(STD_ERROR_HANDLE, saved[2]);
 
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(3u, exitCode);
+    ASSERT_TRUE(onConsole.started);
+    EXPECT_EQ(3u, onConsole.exitCode);
     if (outputCodePage == GetACP())
         GTEST_SKIP() << "the console's code page is the ANSI one (" << outputCodePage << "): bytes would read alike";
     EXPECT_NE(std::wstring::npos, screen.find(zlvharness::Wide(line)))
