@@ -3,16 +3,18 @@
 //
 //   zlvcheck PATH-TO-zlsetup.inf
 //
-// A file that is not loadable is reported with the rule it breaks and where.
-// A loadable one is printed as the library holds it; then the uninstaller's
-// own start-up limits are applied as if it were started in the folder that
-// holds the file, and where it would stop is reported; otherwise a dry run
-// follows: the components installed here and every path OK would unregister,
-// delete or pass over, with the reason for each one passed over. The
-// decisions come from the program's and the removal's own functions. This
-// file holds main and the orchestration (the argument, the load, the start-
-// up limits, the dry run's flow, the exit status); the printing, every value
-// with its control characters escaped, is report.cpp's.
+// A device path (\\?\, \\.\) is not checked. A file that is not loadable
+// is reported with the rule it breaks and where. A loadable one is printed
+// as the library holds it; then the uninstaller's own start-up limits are
+// applied as if it were started in the folder that holds the file, and where
+// it would stop is reported; otherwise a dry run follows: the components
+// installed here and every path OK would unregister, delete or pass over,
+// with the reason for each one passed over, checked as far as the checker's
+// own rights reach (it runs as invoked, OK elevated). The decisions come
+// from the program's and the removal's own functions. This file holds main
+// and the orchestration (the argument, the load, the start-up limits, the
+// dry run's flow, the exit status); the printing, every value with its
+// control characters escaped, is report.cpp's.
 #include "report.h"
 #include "setupinfo.h"
 
