@@ -4,9 +4,10 @@
  *
  *   zlvcheck.cpp  the orchestration: the argument, the load, the start-up
  *                 limits and the dry run's flow, and the exit status
- *   report.cpp    the printing: values shown with their control characters
- *                 escaped, the load's report, the model, the notes, and the
- *                 dry run's lines (declared here)
+ *   report.cpp    the printing: standard output, to a console in UTF-16;
+ *                 values shown with their control characters escaped, the
+ *                 load's report, the model, the notes, and the dry run's
+ *                 lines (declared here)
  */
 #ifndef ZLV_CHECKER_REPORT_H
 #define ZLV_CHECKER_REPORT_H
@@ -19,8 +20,14 @@
 #include "decisions.h"
 #include "infmodel.h"
 
-/* The value as printed: every control character written as \xHH (or \uHHHH
- * past U+00FF), the rest in the code page as it came. */
+/* printf to standard output: to a console in UTF-16 (WriteConsoleW), so
+ * every character reads as it is whatever the console's code page; to a
+ * file or a pipe as the ANSI code page's bytes. */
+void Print(const char *pszFormat, ...) __attribute__((format(gnu_printf, 1, 2)));
+
+/* The value as printed: every control character written in a form no path
+ * can hold (<ESC>, <DEL>, <U+0081>, <U+200F>), "<" itself as <U+003C>, the
+ * rest in the code page as it came. */
 std::string Shown(const char *psz);
 /* A wide name as the library spells values: "?" for what the code page lacks. */
 std::string ShownWide(const WCHAR *psz);

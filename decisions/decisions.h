@@ -100,7 +100,9 @@ typedef enum {
     OPEN_REFUSED,    /* it exists but cannot be opened as asked: held by another
                          process, access refused, a folder where a file is expected */
     OPEN_NOT_ITSELF, /* opened, but it is a link, or lies outside where it must */
-    OPEN_TOO_LONG    /* its final path does not fit CCH_FINAL_PATH */
+    OPEN_TOO_LONG,   /* its final path does not fit CCH_FINAL_PATH */
+    OPEN_UNCHECKED   /* a dry run without elevation: whether the removal's open would
+                         succeed (its access, others' sharing) takes rights it lacks */
 } OPEN_RESULT;
 
 /* Opens cchName characters of pszName, one component, relative to the folder
@@ -137,7 +139,8 @@ BOOL ResolveFolderW(const WCHAR *pszDir, WCHAR pszOut[CCH_FINAL_PATH]);
 typedef enum {
     CHECK_FOR_REMOVAL = 0, /* opened for the removal to delete it */
     CHECK_DRY_ELEVATED,    /* a dry run with the rights the removal has: opened as for its deletion, and closed */
-    CHECK_DRY_UNELEVATED   /* a dry run without them: opened only as far as an ordinary user may */
+    CHECK_DRY_UNELEVATED   /* a dry run without them: opened only as far as an ordinary user may (its
+                              attributes), and OPEN_UNCHECKED where only the removal's rights would tell */
 } CHECK_MODE;
 
 /* bases.cpp, way.cpp

@@ -10,6 +10,7 @@ typedef enum {
     LEAF_NONE,         // nothing: the path alone is checked
     LEAF_DELETE,       // opened for its deletion, which the removal marks
     LEAF_DRY_DELETE,   // opened as for its deletion, and only looked at
+    LEAF_DRY_LOOK,     // opened as an ordinary user may, and only looked at
     LEAF_REGISTRATION, // opened and checked to be itself, held while the tool runs
 } LEAF_MODE;
 
@@ -46,9 +47,15 @@ static void OpenLeaf(HANDLE hFolder, const WCHAR *pszLeaf, LEAF_MODE mode, const
         pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, DELETE, SHARE_ALL, ulOptions, pszWithin, &pTarget->hObject,
                                   NULL, &pTarget->dwError);
         return;
-    case LEAF_DRY_DELETE: {
-        pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, DELETE | FILE_READ_ATTRIBUTES, SHARE_ALL, ulOptions,
-                                  pszWithin, &pTarget->hObject, NULL, &pTarget->dwError);
+    case LEAF_DRY_DELETE:
+    case LEAF_DRY_LOOK: {
+        // Without elevation DELETE is refused in Program Files and the
+        // Windows folders, where the removal gets it: only the attributes,
+        // which the folder's listing grants, and which take no part in
+        // sharing either.
+        BOOL fLook = mode == LEAF_DRY_LOOK;
+        pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, (fLook ? 0 : DELETE) | FILE_READ_ATTRIBUTES, SHARE_ALL,
+                                  ulOptions, pszWithin, &pTarget->hObject, NULL, &pTarget->dwError);
         FILE_BASIC_INFO info;
         // A read-only file opens for its deletion, and then refuses it.
         if (pTarget->open == OPENED &&
@@ -57,6 +64,10 @@ static void OpenLeaf(HANDLE hFolder, const WCHAR *pszLeaf, LEAF_MODE mode, const
             CloseTarget(pTarget);
             pTarget->open = OPEN_REFUSED;
             pTarget->dwError = ERROR_ACCESS_DENIED;
+        }
+        if (fLook && pTarget->open == OPENED) {
+            CloseTarget(pTarget);
+            pTarget->open = OPEN_UNCHECKED;
         }
         return;
     }
@@ -172,7 +183,7 @@ static PATH_VERDICT CheckFormed(PATH_CHECKS *pChecks, BASE_KIND kind, const char
 // The leaf's treatment for a check's mode.
 static LEAF_MODE LeafMode(CHECK_MODE mode)
 {
-    return mode == CHECK_FOR_REMOVAL ? LEAF_DELETE : LEAF_DRY_DELETE;
+    return mode == CHECK_FOR_REMOVAL ? LEAF_DELETE : mode == CHECK_DRY_ELEVATED ? LEAF_DRY_DELETE : LEAF_DRY_LOOK;
 }
 
 PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName,

@@ -65,6 +65,7 @@ struct ProcessStart {
     HANDLE stdInput = NULL, stdOutput = NULL, stdError = NULL;
     bool inheritHandles = false;
     DWORD flags = 0;
+    HANDLE token = NULL; // started with this primary token (CreateProcessAsUserW), else the caller's
 };
 
 struct Process {

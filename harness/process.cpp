@@ -29,9 +29,13 @@ Process StartProcess(const ProcessStart &start)
         si.hStdOutput = start.stdOutput;
         si.hStdError = start.stdError;
     }
-    p.started = CreateProcessW(start.wideCommandLine.empty() ? exe.c_str() : NULL, line.data(), NULL, NULL,
-                               start.stdHandles || start.inheritHandles, start.flags, NULL,
-                               dir.empty() ? NULL : dir.c_str(), &si, &p.pi) != 0;
+    const WCHAR *pszExe = start.wideCommandLine.empty() ? exe.c_str() : NULL;
+    BOOL fInherit = start.stdHandles || start.inheritHandles;
+    const WCHAR *pszDir = dir.empty() ? NULL : dir.c_str();
+    p.started = (start.token ? CreateProcessAsUserW(start.token, pszExe, line.data(), NULL, NULL, fInherit, start.flags,
+                                                    NULL, pszDir, &si, &p.pi)
+                             : CreateProcessW(pszExe, line.data(), NULL, NULL, fInherit, start.flags, NULL, pszDir, &si,
+                                              &p.pi)) != 0;
     return p;
 }
 

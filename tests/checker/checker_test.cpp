@@ -208,7 +208,70 @@ struct AgreeRow {
     size_t startDirLength = 0;     // the start directory made this long; 0: {root}\start
     bool layOutInf = false;        // the installation laid out from inf itself, else from the sample
     void (*prepare)(const zlvharness::Installation &) = nullptr;
+    // When given, the checker runs unelevated too and says these; its only
+    // "cannot be deleted now" are among them.
+    std::vector<std::string> unelevatedSays = {};
 };
+
+// The checker's own token's limited twin (TokenLinkedToken), as a primary
+// token: under Wine every process is elevated, and its linked token is not.
+// NULL, with the reason in *why, when there is none.
+HANDLE UnelevatedToken(std::string *why)
+{
+    HANDLE self = NULL, primary = NULL;
+    TOKEN_LINKED_TOKEN linked = {NULL};
+    TOKEN_ELEVATION elevation = {0};
+    DWORD cb;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &self) ||
+        !GetTokenInformation(self, TokenLinkedToken, &linked, sizeof linked, &cb))
+        *why = "no linked token, error " + std::to_string(GetLastError());
+    else if (!DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, NULL, SecurityImpersonation, TokenPrimary,
+                               &primary))
+        *why = "the linked token cannot be made a primary one, error " + std::to_string(GetLastError());
+    else if (!GetTokenInformation(primary, TokenElevation, &elevation, sizeof elevation, &cb) ||
+             elevation.TokenIsElevated) {
+        *why = "the linked token is elevated too";
+        CloseHandle(primary);
+        primary = NULL;
+    }
+    if (linked.LinkedToken)
+        CloseHandle(linked.LinkedToken);
+    if (self)
+        CloseHandle(self);
+    return primary;
+}
+
+size_t Occurrences(const std::string &text, const std::string &part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+const char kNotElevated[] = "not elevated: ";
+
+// A trace line as the checker prints a path: its C0 controls and DEL by
+// name, "<" as <U+003C> (the rows' paths hold no C1 controls nor marks).
+std::string AsTheCheckerShows(const std::string &raw)
+{
+    static const char *const names[] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+                                        "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+                                        "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    std::string out;
+    for (char ch : raw) {
+        unsigned char b = (unsigned char)ch;
+        if (b < 0x20)
+            out += std::string("<") + names[b] + ">";
+        else if (b == 0x7F)
+            out += "<DEL>";
+        else if (ch == '<')
+            out += "<U+003C>";
+        else
+            out += ch;
+    }
+    return out;
+}
 
 void DropZlvPath(const zlvharness::Installation &inst)
 {
@@ -253,6 +316,12 @@ void InstallInSystemFolder(const zlvharness::Installation &inst)
 void InstallInDriveRoot(const zlvharness::Installation &inst)
 {
     SetZlvPath(inst, "T:\\");
+}
+
+// The file cfg\bin\x1B.dat, beside a listed cfg\bin<ESC>.dat.
+void FileNamedAsAnEscape(const zlvharness::Installation &inst)
+{
+    ASSERT_TRUE(WriteTextFile(DirOfInstall(inst) + "\\cfg\\bin\\x1B.dat", "named as an escape"));
 }
 
 // Handles a row's prepare holds through both runs; closed after the row.
@@ -314,6 +383,32 @@ void RunAgreeRow(const std::string &root, zlvharness::Installation &inst, const 
     for (char ch : check.out)
         ASSERT_TRUE((unsigned char)ch >= 0x20 || ch == '\r' || ch == '\n') << "a control character printed raw";
     EXPECT_EQ(std::string::npos, check.out.find("3758096")) << "an error in decimal";
+    EXPECT_EQ(0u, Occurrences(check.out, kNotElevated)) << "elevated, the checker said it is not";
+
+    // Unelevated it checks the same entries, says so once, and reports what
+    // only elevation shows as not checked, never as a refusal.
+    if (!row.unelevatedSays.empty()) {
+        std::string why;
+        HANDLE token = UnelevatedToken(&why);
+        ASSERT_TRUE(token) << why;
+        RunResult low = RunProgram(Checker(), Quote(inf), root, 60000, token);
+        CloseHandle(token);
+        ASSERT_TRUE(low.started);
+        EXPECT_EQ(check.exitCode, low.exitCode) << low.out;
+        EXPECT_EQ(1u, Occurrences(low.out, kNotElevated)) << low.out;
+        for (const std::string &said : row.unelevatedSays)
+            EXPECT_NE(std::string::npos, low.out.find(said)) << "not said unelevated: " << said << "\n" << low.out;
+        for (const std::string &l : TextLines(low.out)) {
+            if (l.find("cannot be deleted now") == std::string::npos)
+                continue;
+            bool expected = false;
+            for (const std::string &said : row.unelevatedSays)
+                expected = expected || l.find(said) != std::string::npos;
+            EXPECT_TRUE(expected) << "refused unelevated: " << l;
+        }
+        EXPECT_EQ(CheckerDeletions(check.out), CheckerDeletions(low.out));
+        EXPECT_EQ(CheckerReported(check.out, "  unregister  "), CheckerReported(low.out, "  unregister  "));
+    }
 
     zlvharness::Outcome o = zlvharness::RunUninstaller(BinDir() + "\\zlvuninst.exe", start, "", zlvharness::kPressOk);
     ASSERT_TRUE(o.ended) << o.problem;
@@ -325,7 +420,7 @@ void RunAgreeRow(const std::string &root, zlvharness::Installation &inst, const 
         std::vector<std::string> traced;
         for (const std::string &l : TextLines(o.out))
             if (l.find(":\\") != std::string::npos)
-                traced.push_back(l);
+                traced.push_back(AsTheCheckerShows(l));
         EXPECT_EQ(CheckerDeletions(check.out), traced);
         EXPECT_EQ(CheckerReported(check.out, "  unregister  "), starts);
         break;
@@ -434,7 +529,18 @@ TEST_F(CheckerAgreesTest, WhereTheProgramWouldStopExitsWithThree)
 TEST_F(CheckerAgreesTest, WhereTheProgramRunsExitsWithZero)
 {
     RunRows({
-        {"the sample", "", 0, {"3 of the components installed"}},
+        {"the sample",
+         "",
+         0,
+         {"3 of the components installed", "\\bin\\engine.ocx\r\n"},
+         0,
+         false,
+         nullptr,
+         {"3 of the components installed",
+          "not elevated: the files are checked with an ordinary user's access; whether each can be deleted now needs "
+          "elevation to check, and its line says so\r\n",
+          "\\bin\\engine.ocx  (there; whether it can be deleted now needs elevation to check)\r\n",
+          "\\zelvane.ini  (there; whether it can be deleted now needs elevation to check)\r\n"}},
         // The start directory fits, regsvr32.exe's path does not: the tool's path is too long, not the entry's.
         {"a start directory of 243 characters",
          "",
@@ -481,9 +587,23 @@ TEST_F(CheckerAgreesTest, WhereTheProgramRunsExitsWithZero)
          Replaced(Replaced(Sample(), "\"Engine\"", "\"Engine\x1B[8m\""), "\"Report viewer\"",
                   "\"Report\x1B[0m\x07\r\x9B\""),
          0,
-         {"name \"Engine\\x1B[8m\"", "description \"Report\\x1B[0m\\x07\\x0D\x9B\"", "Engine\\x1B[8m - Calculation"},
+         {"name \"Engine<ESC>[8m\"", "description \"Report<ESC>[0m<BEL><CR>\x9B\"", "Engine<ESC>[8m - Calculation"},
          0,
          true},
+        // No path holds "<": a name with ESC beside a file named as ESC's
+        // former escape (bin\x1B.dat), and one named as its escape now.
+        {"an escape beside a file named as its text",
+         SampleWith("File        = \"bin\", \"zlcore.dll\"", "File = \"cfg\", \"bin\x1B.dat\"\r\n"
+                                                             "File = \"cfg\\bin\", \"x1B.dat\"\r\n"
+                                                             "File = \"cfg\", \"bin<ESC>.dat\"\r\n"),
+         0,
+         {"    file     cfg, bin<ESC>.dat\r\n    file     cfg\\bin, x1B.dat\r\n    file     cfg, "
+          "bin<U+003C>ESC>.dat\r\n",
+          "\\cfg\\bin<ESC>.dat  (not there)\r\n", "\\cfg\\bin\\x1B.dat\r\n",
+          "\\cfg\\bin<U+003C>ESC>.dat  (not there)\r\n"},
+         0,
+         false,
+         FileNamedAsAnEscape},
         {"directory ids and a locale string section",
          Replaced(Sample(), "\"Report tools\"", "\"Report %10%\"") + "[Strings.0409]\r\nProduct = \"Zelvane 1.0\"\r\n",
          0,
@@ -516,7 +636,10 @@ TEST_F(CheckerAgreesTest, TheDryRunOpensAndChecksAsTheRemovalDoes)
          {"pass over   ZLVRMWRK\\bin, VSVIEW32.ocx  (reparse point on the way)"},
          0,
          false,
-         ViewerFolderALink},
+         ViewerFolderALink,
+         {"pass over   ZLVRMWRK\\bin, VSVIEW32.ocx  (reparse point on the way)"}},
+        // Unelevated, the sharing of the file in use is not checked: only
+        // the open for its deletion would meet it. Read-only shows either way.
         {"a file held open without delete sharing, a read-only one",
          "",
          0,
@@ -524,7 +647,9 @@ TEST_F(CheckerAgreesTest, TheDryRunOpensAndChecksAsTheRemovalDoes)
           "bin\\zlcore.dll  (cannot be deleted now: in use, read-only or refused, error 5)"},
          0,
          false,
-         EngineFilesBusy},
+         EngineFilesBusy,
+         {"bin\\engine.ocx  (there; whether it can be deleted now needs elevation to check)",
+          "bin\\zlcore.dll  (cannot be deleted now: in use, read-only or refused, error 5)"}},
     });
 }
 
@@ -650,9 +775,10 @@ TEST_F(CheckerTest, EachRuleIsReportedInItsOwnWords)
          "not loadable: names a section that does not exist (Nowhere), in [Groups], line 1 of the section"},
         {INF_RULE_TOO_LONG, component + "Name = " + std::string(128, 'n') + "\r\n",
          "not loadable: value longer than its limit (Name), in [C], line 1 of the section, field 1"},
-        // A volume opens as a file, and has no size to read.
-        {INF_RULE_READ_FAILED, "", "not loadable: the file cannot be read, error 0x00000001 (ERROR_INVALID_FUNCTION)",
-         "\\\\.\\C:"},
+        // A file of Linux's sysfs states 4096 bytes and holds fewer. (A
+        // volume, \\.\C:, is a device path, which the checker refuses.)
+        {INF_RULE_READ_FAILED, "", "not loadable: the file cannot be read, error 0x00000026 (ERROR_HANDLE_EOF)",
+         "Z:\\sys\\kernel\\uevent_seqnum"},
         {INF_RULE_FIELD_CUT,
          component + "File = \"WINDIR\", \"" + Repeated("%e%", 167) +
              "win.ini%e%.zelvane-backup\"\r\n[Strings]\r\ne = \"\"\r\n",
@@ -781,19 +907,19 @@ TEST_F(CheckerTest, AWrongCallGetsTheUsageAndStatusTwo)
 
 // DEL and the bytes of the code page that stand for C1 controls (in code
 // page 1252 0x81, 0x8D, 0x8F, 0x90 and 0x9D; the other bytes of 0x80 to 0x9F
-// are printable, the euro sign among them) are written as \xHH, every
-// printable byte as it is.
+// are printable, the euro sign among them) are written as <DEL> and
+// <U+0081>, every printable byte as it is.
 TEST_F(CheckerTest, DelAndTheCodePagesControlsAreEscapedItsPrintableBytesNot)
 {
-    std::string bytes = "\x7F", shown = "\\x7F", controls;
+    std::string bytes = "\x7F", shown = "<DEL>", controls;
     for (int b = 0x80; b <= 0x9F; ++b) {
         char ch = (char)b;
         WCHAR w = 0;
         ASSERT_EQ(1, MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &ch, 1, &w, 1)) << std::hex << b;
         bytes += ch;
         if (w >= 0x7F && w <= 0x9F) {
-            char esc[8];
-            snprintf(esc, sizeof esc, "\\x%02X", (unsigned)w);
+            char esc[16];
+            snprintf(esc, sizeof esc, "<U+%04X>", (unsigned)w);
             shown += esc;
             controls += std::string(controls.empty() ? "" : " ") + esc;
         } else {
@@ -835,6 +961,107 @@ TEST_F(CheckerTest, AFileNamedAlmostLikeZlsetupInfIsNamedAsOther)
     EXPECT_NE(std::string::npos, check.out.find("warning: the uninstaller reads zlsetup.inf in its start directory; "
                                                 "this file is named"))
         << check.out;
+}
+
+// A path spelled with \\?\ or \\.\ (either separator), or one whose full
+// form is (a device name), is refused before anything is loaded: no start
+// directory or command line of the program is ever spelled so. The same file
+// by its drive's path is checked.
+TEST_F(CheckerTest, DevicePathsAreRefused)
+{
+    const std::string inf = root + "\\zlsetup.inf", rest = inf.substr(3);
+    ASSERT_TRUE(WriteTextFile(inf, Sample()));
+    const std::string says = ": not checked: a device path (\\\\?\\ or \\\\.\\), in which the uninstaller never "
+                             "starts; give the file's path on its drive or share (C:\\... or \\\\server\\share\\...)";
+    const struct {
+        const char *name;
+        std::string arg, shown;
+    } rows[] = {
+        {"\\\\?\\", "\\\\?\\" + inf, "\\\\?\\" + inf},
+        {"//?/ with forward slashes", "//?/C:/" + Replaced(rest, "\\", "/"), ""},
+        {"\\\\.\\", "\\\\.\\" + inf, "\\\\.\\" + inf},
+        {"\\\\?\\UNC\\", "\\\\?\\UNC\\localhost\\C$\\" + rest, "\\\\?\\UNC\\localhost\\C$\\" + rest},
+        {"a volume", "\\\\.\\C:", "\\\\.\\C:"},
+        {"a device name", root + "\\nul.inf", "\\\\.\\nul"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        RunResult r = RunProgram(Checker(), Quote(row.arg), root);
+        EXPECT_EQ(1u, r.exitCode) << r.out;
+        std::vector<std::string> lines = TextLines(r.out);
+        ASSERT_EQ(1u, lines.size()) << r.out;
+        size_t at = lines[0].find(": not checked: ");
+        ASSERT_NE(std::string::npos, at) << r.out;
+        EXPECT_EQ(says, lines[0].substr(at));
+        if (!row.shown.empty()) {
+            EXPECT_EQ(row.shown, lines[0].substr(0, at));
+        }
+    }
+    RunResult plain = RunProgram(Checker(), Quote(inf), root);
+    EXPECT_EQ(3u, plain.exitCode) << plain.out;
+    EXPECT_NE(std::string::npos, plain.out.find(inf + ": loadable")) << plain.out;
+}
+
+// The screen of a console the test allocates, as characters, row after row.
+std::wstring ConsoleText(HANDLE out)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(out, &info))
+        return L"";
+    std::wstring text;
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+        std::wstring row(info.dwSize.X, L' ');
+        DWORD n = 0;
+        COORD at = {0, y};
+        ReadConsoleOutputCharacterW(out, &row[0], (DWORD)row.size(), at, &n);
+        text += row.substr(0, n);
+    }
+    return text;
+}
+
+// On a console the report is written in UTF-16, so a name outside ASCII
+// reads as it is, whatever the console's code page; to a file, as the ANSI
+// code page's bytes.
+TEST_F(CheckerTest, OnAConsoleNamesReadAsTheyAre)
+{
+    const std::wstring name = FirstSpelled({L"Caf\x00E9 \x20AC \x00B4", L"\x8868\x793A", L"\x0430\x0431"});
+    if (name.empty())
+        GTEST_SKIP() << "code page " << GetACP() << " spells none of the names";
+    const std::string ansi = zlvharness::Narrow(name);
+    ASSERT_TRUE(
+        WriteTextFile(root + "\\zlsetup.inf", Head("\\Software\\ZelvaneTests\\Checker") +
+                                                  "[Groups]\r\nGroup = G\r\n[G]\r\nComponent = C\r\n[C]\r\nName = \"" +
+                                                  ansi + "\"\r\n"));
+    const std::string line = "  component [C]  key \"\"  name \"" + ansi + "\"  description \"\"";
+
+    RunResult file = RunProgram(Checker(), Quote(root + "\\zlsetup.inf"), root);
+    EXPECT_NE(std::string::npos, file.out.find(line + "\r\n")) << "to a file, the ANSI bytes\n" << file.out;
+
+    // A console of the test's own, its screen read back after the run; the
+    // test's own standard handles stay where ctest reads them.
+    HANDLE saved[3] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << GetLastError();
+    UINT outputCodePage = GetConsoleOutputCP();
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                 OPEN_EXISTING, 0, NULL);
+    COORD size = {200, 100};
+    SetConsoleScreenBufferSize(console, size);
+    RunResult onConsole = RunProgram(Checker(), Quote(root + "\\zlsetup.inf"), root, 60000, NULL, console);
+    std::wstring screen = ConsoleText(console);
+    CloseHandle(console);
+    FreeConsole();
+    SetStdHandle(STD_INPUT_HANDLE, saved[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, saved[1]);
+    SetStdHandle(STD_ERROR_HANDLE, saved[2]);
+
+    ASSERT_TRUE(onConsole.started);
+    EXPECT_EQ(3u, onConsole.exitCode);
+    if (outputCodePage == GetACP())
+        GTEST_SKIP() << "the console's code page is the ANSI one (" << outputCodePage << "): bytes would read alike";
+    EXPECT_NE(std::wstring::npos, screen.find(zlvharness::Wide(line)))
+        << "on the console (code page " << outputCodePage << "): " << zlvharness::Narrow(screen);
 }
 
 } // namespace

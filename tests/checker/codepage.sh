@@ -22,7 +22,7 @@ printf '[Version]\r\nSignature = "$Windows NT$"\r\n[Setup]\r\nProductKey = "\\So
     iconv -f UTF-8 -t UTF-16LE >>"$work/zlsetup.inf" || exit 1
 
 out=$(LOCPATH="$work/locale" LC_ALL=he_IL.UTF-8 sh "$run" "$bin/zlvcheck.exe" "Z:$(printf %s "$work" | tr / '\\')\\zlsetup.inf")
-want=$(printf 'name "a\\u200Eb\\u200Fc"  description "\340"')
+want=$(printf 'name "a<U+200E>b<U+200F>c"  description "\340"')
 case $out in
 *"$want"*) echo "PASS: the marks escaped, alef printed as the code page's byte" ;;
 *) echo "FAIL: not printed: $want"; printf '%s\n' "$out"; exit 1 ;;

@@ -373,4 +373,62 @@ TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
     WipeFolder(root);
 }
 
+// A dry run's opens by its rights: with the removal's (elevated), a file
+// opens as for its deletion, and one in use without delete sharing refuses
+// it; without them (an ordinary user's), only its attributes are read, and
+// what only the deletion's open would show is OPEN_UNCHECKED, never a
+// refusal. A read-only file refuses its deletion either way. Nothing changes.
+TEST(PathsTest, ADryRunOpensAsFarAsItsRightsReach)
+{
+    const std::string root = MakeTestFolder("paths-dry");
+    const std::string base = root + "\\inst";
+    for (const char *name : {"plain.dll", "readonly.dll", "inuse.dll", "locked.dll"})
+        ASSERT_TRUE(WriteTextFile(base + "\\bin\\" + name, name));
+    ASSERT_TRUE(WriteTextFile(base + "\\zlvtrace.trc", "trace"));
+    ASSERT_TRUE(SetFileAttributesA((base + "\\bin\\readonly.dll").c_str(), FILE_ATTRIBUTE_READONLY));
+    HANDLE inUse = CreateFileA((base + "\\bin\\inuse.dll").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE locked = CreateFileA((base + "\\bin\\locked.dll").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, inUse);
+    ASSERT_NE(INVALID_HANDLE_VALUE, locked);
+    const struct Answer {
+        OPEN_RESULT open;
+        DWORD error;
+    } checked = {OPENED, ERROR_SUCCESS}, unchecked = {OPEN_UNCHECKED, ERROR_SUCCESS},
+      readOnly = {OPEN_REFUSED, ERROR_ACCESS_DENIED}, sharing = {OPEN_REFUSED, ERROR_SHARING_VIOLATION},
+      absent = {OPEN_ABSENT, ERROR_FILE_NOT_FOUND};
+    const struct {
+        const char *file; // in bin; NULL the trace file
+        Answer elevated, unelevated;
+    } rows[] = {
+        {"plain.dll", checked, unchecked},  {"readonly.dll", readOnly, readOnly}, {"inuse.dll", sharing, unchecked},
+        {"locked.dll", sharing, unchecked}, {"absent.dll", absent, absent},       {NULL, checked, unchecked},
+    };
+    for (const auto &row : rows) {
+        for (CHECK_MODE mode : {CHECK_DRY_ELEVATED, CHECK_DRY_UNELEVATED}) {
+            SCOPED_TRACE(std::string(row.file ? row.file : "the trace file") +
+                         (mode == CHECK_DRY_ELEVATED ? ", elevated" : ", unelevated"));
+            const Answer &want = mode == CHECK_DRY_ELEVATED ? row.elevated : row.unelevated;
+            PATH_CHECKS checks;
+            ENTRY_TARGET target;
+            BeginPathChecks(&checks, base.c_str(), mode);
+            PATH_VERDICT verdict = row.file ? CheckFileEntry(&checks, "bin", row.file, mode, &target)
+                                            : CheckTraceFile(&checks, mode, &target);
+            EXPECT_EQ(PATH_OK, verdict);
+            EXPECT_EQ(want.open, target.open);
+            EXPECT_EQ(want.error, target.dwError);
+            EXPECT_EQ(want.open == OPENED, target.hObject != NULL);
+            CloseTarget(&target);
+            EndPathChecks(&checks);
+        }
+    }
+    CloseHandle(inUse);
+    CloseHandle(locked);
+    for (const char *name : {"plain.dll", "readonly.dll", "inuse.dll", "locked.dll"})
+        EXPECT_TRUE(PathExists(base + "\\bin\\" + name)) << name;
+    EXPECT_TRUE(PathExists(base + "\\zlvtrace.trc"));
+    SetFileAttributesA((base + "\\bin\\readonly.dll").c_str(), FILE_ATTRIBUTE_NORMAL);
+    WipeFolder(root);
+}
+
 } // namespace

@@ -428,16 +428,20 @@ bool ProtectedLibraries::AllThere(std::string *missing) const
     return gone.empty();
 }
 
-RunResult RunProgram(const std::string &exe, const std::string &args, const std::string &curDir, DWORD timeoutMs)
+RunResult RunProgram(const std::string &exe, const std::string &args, const std::string &curDir, DWORD timeoutMs,
+                     HANDLE token, HANDLE output)
 {
     RunResult r = {false, 0, ""};
-    char outName[MAX_PATH];
+    char outName[MAX_PATH] = "";
     char tempDir[MAX_PATH];
-    GetTempPathA(sizeof tempDir, tempDir);
-    GetTempFileNameA(tempDir, "zlv", 0, outName);
 
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-    HANDLE out = CreateFileA(outName, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+    HANDLE out = output;
+    if (!output) {
+        GetTempPathA(sizeof tempDir, tempDir);
+        GetTempFileNameA(tempDir, "zlv", 0, outName);
+        out = CreateFileA(outName, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+    }
     HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                              OPEN_EXISTING, 0, NULL);
     zlvharness::ProcessStart start;
@@ -447,15 +451,19 @@ RunResult RunProgram(const std::string &exe, const std::string &args, const std:
     start.stdHandles = true;
     start.stdInput = nul;
     start.stdOutput = out;
-    start.stdError = nul;
+    start.stdError = output ? output : nul;
+    start.token = token;
     zlvharness::Process p = zlvharness::StartProcess(start);
-    CloseHandle(out);
+    if (!output)
+        CloseHandle(out);
     CloseHandle(nul);
     r.started = p.started;
     if (r.started && !zlvharness::FinishProcess(p, timeoutMs, &r.exitCode))
         ADD_FAILURE() << exe << " did not end within " << timeoutMs << " ms";
-    r.out = ReadTextFile(outName);
-    DeleteFileA(outName);
+    if (!output) {
+        r.out = ReadTextFile(outName);
+        DeleteFileA(outName);
+    }
     return r;
 }
 

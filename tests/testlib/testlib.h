@@ -86,8 +86,11 @@ struct RunResult {
     DWORD exitCode;
     std::string out; // standard output as written, CR LF included
 };
+// With token, the program runs with that primary token (an unelevated one,
+// say); with output, its standard output and error are that handle (a
+// console, say), and out stays empty.
 RunResult RunProgram(const std::string &exe, const std::string &args, const std::string &curDir,
-                     DWORD timeoutMs = 60000);
+                     DWORD timeoutMs = 60000, HANDLE token = NULL, HANDLE output = NULL);
 
 // Which characters the ANSI code page spells depends on the code page (U+4E2D
 // is "?" in 1252, a character of its own in 932): rows about a name the code
