@@ -247,7 +247,10 @@ void PrintNotes(const std::vector<InfNote> &notes)
 
 void PrintStop(const char *pszWhy, const char *pszBox)
 {
-    Print("\nThe uninstaller would stop here: %s; it shows \"%s\" and exits with -1\n", pszWhy, Shown(pszBox).c_str());
+    // The box's text as the program shows it: written in one code page, shown in UTF-16.
+    WCHAR szBox[128];
+    WideFromCodePage(PRODUCT_TEXT_CODE_PAGE, pszBox, szBox, sizeof szBox / sizeof szBox[0]);
+    Print("\nThe uninstaller would stop here: %s; it shows \"%s\" and exits with -1\n", pszWhy, ShownWide(szBox).c_str());
 }
 
 void PassOver(const char *pszWhat, PATH_VERDICT verdict, const char *pszDetail)

@@ -500,7 +500,8 @@ bool CheckRow(const Row &row, const Result &r)
             EXPECT_EQ(1u, r.checker.exitCode) << report;
         } else {
             EXPECT_EQ(3u, r.checker.exitCode) << report;
-            EXPECT_EQ(e.box, CheckerBox(report)) << report;
+            // The checker prints the box's text in the code page, as the program shows it.
+            EXPECT_TRUE(ProductTextW(e.box) == zlvharness::Wide(CheckerBox(report))) << report;
         }
     }
     EXPECT_TRUE(r.faults.empty()) << "unexpected changes:\n" << zlvsnap::Report(r.faults);
