@@ -143,7 +143,7 @@ struct Result {
     std::vector<std::string> lostToWine; // entries of unobservable that went
     zlvharness::Outcome interrupted;     // the run cut short, for rows that have one
     bool installationLeft = false;       // the installation key was there after it
-    bool heldFileLeft = true;            // Case::heldFileLeft of the run ended inside a write
+    bool heldFileLeft = true;            // the file of the run ended inside its line's write stayed
     zlvtest::RunResult checker = {};     // zlvcheck.exe's run, for rows that have one
 };
 

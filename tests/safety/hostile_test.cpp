@@ -534,6 +534,97 @@ void HoldInstallDirAsCurrent(Case &c)
     ASSERT_TRUE(StartHolder(c, c.installDir));
 }
 
+// --- One spelling of each folder the run acts in ---
+
+bool Moved(const std::string &from)
+{
+    return GetFileAttributesA(from.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool Linked(const std::string &file)
+{
+    return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// {R}\ZELVANE beside the installation directory {R}\Zelvane, a name that
+// only a file system that keeps letter case holds beside the other (made
+// through Unix: Win32 takes it for the same name), and the installation
+// directory's bin a link to the sibling's bin.
+void CaseOnlySiblingLink(Case &c)
+{
+    ASSERT_TRUE(WriteTextFile(c.root + "\\zcase\\bin\\sib.dll", "the sibling's"));
+    const std::string unixRoot = UnixPath(c.root);
+    ASSERT_FALSE(unixRoot.empty());
+    ASSERT_TRUE(RunUnixUntil("/bin/mv \"" + unixRoot + "/zcase\" \"" + unixRoot + "/ZELVANE\"", Moved,
+                             c.root + "\\zcase", 10000));
+    ASSERT_TRUE(RunUnixUntil("/bin/ln -s \"" + unixRoot + "/ZELVANE/bin\" \"" + UnixPath(c.installDir) + "/bin\"",
+                             Linked, c.installDir + "\\bin\\sib.dll", 10000));
+}
+
+TEST(HostileTest, OneSpellingOfEachFolder)
+{
+    // What a "ZLV Path" that Windows would strip leaves: a folder of the
+    // stripped name beside it, with the product's names in it.
+    const std::vector<std::string> stripped = {"{R}\\Zelvane\\bin\\a.dll", "{R}\\Zelvane\\zlvtrace.trc",
+                                               "{R}\\Zelvane\\empty"};
+    RunTable({
+        // Windows strips a blank or a dot where a path ends, not inside one:
+        // no Win32 name reaches the folder, and its entries would lie in
+        // another. The box, as for a value that is no whole spelling.
+        {.name = "ZLV Path ending in a blank beside the folder of the stripped name",
+         .inf = OneComponent("File = \"bin\", \"a.dll\"\r\n"),
+         .layout = kLayoutNone,
+         .zlvPath = "{R}\\Zelvane ",
+         .keys = kHostileKeys,
+         .files = {"{R}\\Zelvane \\bin\\a.dll", "{R}\\Zelvane\\bin\\a.dll", "{R}\\Zelvane\\zlvtrace.trc"},
+         .dirs = {"{R}\\Zelvane\\empty"},
+         .expect = {.exitCode = 0xFFFFFFFF,
+                    .box = kBoxInstallation,
+                    .stays = Cat({stripped, {"{R}\\Zelvane \\bin\\a.dll", "{K}"}})},
+         .checker = true},
+        {.name = "ZLV Path ending in dots beside the folder of the stripped name",
+         .inf = OneComponent("File = \"bin\", \"a.dll\"\r\n"),
+         .layout = kLayoutNone,
+         .zlvPath = "{R}\\Zelvane..",
+         .keys = kHostileKeys,
+         .files = {"{R}\\Zelvane..\\bin\\a.dll", "{R}\\Zelvane\\bin\\a.dll", "{R}\\Zelvane\\zlvtrace.trc"},
+         .dirs = {"{R}\\Zelvane\\empty"},
+         .expect = {.exitCode = 0xFFFFFFFF,
+                    .box = kBoxInstallation,
+                    .stays = Cat({stripped, {"{R}\\Zelvane..\\bin\\a.dll", "{K}"}})},
+         .checker = true},
+        // The final-path check compares as the file system stores names: a
+        // link to a folder whose name differs from the installation
+        // directory's only in letter case leads out of it.
+        {.name = "a link to a sibling folder whose name differs only in letter case",
+         .inf = OneComponent("File = \"bin\", \"sib.dll\"\r\nFile = \"cfg\", \"own.ini\"\r\n"),
+         .layout = kLayoutNone,
+         .keys = kHostileKeys,
+         .files = {"{I}\\cfg\\own.ini"},
+         .prepare = CaseOnlySiblingLink,
+         .expect = {.trace = Cat({{"{I}\\cfg\\own.ini"}, kHostileKeyTrace}),
+                    .gone = {"{I}\\cfg", "{K}"},
+                    .stays = {"{R}\\ZELVANE\\bin\\sib.dll", "{I}\\bin"}},
+         .wine = "Wine keeps letter case and opens a link as its target: the final path names the sibling"},
+        // The folders held open for one base's entries serve only that base:
+        // a folder of the Windows directory of the same name as one of the
+        // installation directory is opened below the Windows directory.
+        {.name = "folders of the installation and the Windows directory that share a name",
+         .inf = OneComponent("File = \"zlvshared\", \"inst.dat\"\r\nFile = \"WINDIR\", \"zlvshared\\win.dat\"\r\n"
+                             "File = \"zlvshared\", \"inst2.dat\"\r\n"),
+         .layout = kLayoutNone,
+         .keys = kHostileKeys,
+         .files = {"{I}\\zlvshared\\inst.dat", "{I}\\zlvshared\\win.dat", "{I}\\zlvshared\\inst2.dat",
+                   "{W}\\zlvshared\\inst.dat", "{W}\\zlvshared\\win.dat", "{W}\\zlvshared\\inst2.dat"},
+         .dirs = {"{W}\\zlvshared"},
+         .expect = {.trace = Cat({{"{I}\\zlvshared\\inst.dat", "{W}\\zlvshared\\win.dat", "{I}\\zlvshared\\inst2.dat"},
+                                  kHostileKeyTrace}),
+                    .gone = {"{I}\\zlvshared\\inst.dat", "{I}\\zlvshared\\inst2.dat", "{W}\\zlvshared\\win.dat",
+                             "{K}"},
+                    .stays = {"{I}\\zlvshared\\win.dat", "{W}\\zlvshared\\inst.dat", "{W}\\zlvshared\\inst2.dat"}}},
+    });
+}
+
 TEST(HostileTest, DiskState)
 {
     const std::vector<std::string> gone = Cat({kOtherFolders, kSystemFilesGone, {"{K}"}});

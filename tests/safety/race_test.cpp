@@ -108,6 +108,134 @@ TEST(RaceTest, AFolderSwappedForALinkBeforeTheSweepListsIt)
     });
 }
 
+// --- The installation directory swapped for a link between stages ---
+
+// The installation directory goes away under another name, and a link to
+// {R}\outside takes its name; outside holds files named as the product's
+// entries and empty folders, none of which is the product's.
+void SwapInstallDir(Case &c)
+{
+    ASSERT_TRUE(MoveFileA(c.installDir.c_str(), (c.installDir + ".away").c_str()));
+    ASSERT_TRUE(MakeSymlink(c.root + "\\outside", c.installDir));
+}
+
+// The link goes and the folder comes back, as far as the run left it, so the
+// second snapshot compares like with like.
+void UndoInstallDirSwap(Case &c)
+{
+    WipeFolder(c.installDir);
+    MoveFileA((c.installDir + ".away").c_str(), c.installDir.c_str());
+}
+
+// Swapped once the tool has begun on the first control: the tool takes two
+// seconds, the swap a few milliseconds.
+DWORD WINAPI SwapWhenTheToolRuns(LPVOID pv)
+{
+    Case *c = (Case *)pv;
+    const std::string tool = c->startDir + "\\regsvr32.exe";
+    for (int i = 0; i < 1500 && ProcessesOf(tool).empty(); ++i)
+        Sleep(20);
+    if (MoveFileA(c->installDir.c_str(), (c->installDir + ".away").c_str()))
+        MakeSymlink(c->root + "\\outside", c->installDir);
+    return 0;
+}
+
+HANDLE g_swapper;
+
+void SlowToolThenSwap(Case &c)
+{
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\hangregsvr32\\regsvr32.exe").c_str(), (c.startDir + "\\regsvr32.exe").c_str(),
+                          FALSE));
+    static Case s_case;
+    s_case = c;
+    g_swapper = CreateThread(NULL, 0, SwapWhenTheToolRuns, &s_case, 0, NULL);
+    c.tamper = [](Case &c) {
+        WaitForSingleObject(g_swapper, 60000);
+        CloseHandle(g_swapper);
+        UndoInstallDirSwap(c);
+    };
+}
+
+const std::vector<std::string> kOutsideNamesakes = {"{R}\\outside\\bin\\slow.ocx", "{R}\\outside\\bin\\a.dll",
+                                                   "{R}\\outside\\bin\\b.dat"};
+const std::vector<std::string> kOutsideEmpties = {"{R}\\outside\\empty", "{R}\\outside\\data\\deeper"};
+
+// The run opens the installation directory once, when it begins, and every
+// stage acts below that handle: a link that takes the directory's name
+// during the tool's run, or while the last file's line is written, leads
+// neither the files nor the sweep nor the last removal into the folder it
+// points to.
+TEST(RaceTest, TheInstallationDirectorySwappedForALinkBetweenStages)
+{
+    const std::string inf = OneComponent("Control = \"bin\\slow.ocx\"\r\nFile = \"bin\", \"slow.ocx\"\r\n"
+                                         "File = \"bin\", \"a.dll\"\r\nFile = \"bin\", \"b.dat\"\r\n");
+    // All in bin, which the tool's entry opened before the swap: a folder
+    // first opened after it is opened below the folder held on Windows,
+    // through its old path, and so through the link, under Wine.
+    const std::vector<std::string> trace = {"{I}\\bin\\slow.ocx", "{I}\\bin\\a.dll", "{I}\\bin\\b.dat"};
+    const char *wine = "Windows deletes the folder's files and folders renamed away through the handles the run "
+                       "holds; Wine names them by their old paths when it deletes them, finds the link's there, "
+                       "and deletes neither";
+    RunTable({
+        {.name = "the installation directory swapped for a link during the tool's run",
+         .inf = inf,
+         .layout = kLayoutNone,
+         .keys = kHostileKeys,
+         .files = Cat({trace, kOutsideNamesakes}),
+         .dirs = Cat({{"{I}\\cache\\empty"}, kOutsideEmpties}),
+         .prepare = SlowToolThenSwap,
+         .tool = kNoTool,
+         .expect = {.trace = Cat({trace, kHostileKeyTrace}),
+                    .gone = {"{K}"},
+                    .stays = Cat({kOutsideNamesakes, kOutsideEmpties, {"{R}\\outside"}}),
+                    .either = Cat({trace, {"{I}"}})},
+         .wine = wine},
+        {.name = "the installation directory swapped for a link in the last file's line",
+         .inf = inf,
+         .layout = kLayoutNone,
+         .keys = kHostileKeys,
+         .files = Cat({trace, kOutsideNamesakes}),
+         .dirs = Cat({{"{I}\\cache\\empty"}, kOutsideEmpties}),
+         .prepare = [](Case &c) { c.tamper = UndoInstallDirSwap; },
+         .expect = {.trace = Cat({trace, kHostileKeyTrace}),
+                    .starts = {"\"{S}\\regsvr32.exe\" /u /s \"{I}\\bin\\slow.ocx\""},
+                    .gone = {"{K}"},
+                    .stays = Cat({kOutsideNamesakes, kOutsideEmpties, {"{R}\\outside"}}),
+                    .either = Cat({{trace[2]}, {"{I}"}})},
+         .wine = wine,
+         .holdAfterLines = 2,
+         .whileHeld = SwapInstallDir},
+    });
+}
+
+// While the registry tree's lines are written, the installation directory
+// is still there: it goes last, after the tree.
+void InstallDirStillThere(Case &c)
+{
+    EXPECT_TRUE(IsDirectory(c.installDir)) << "the installation directory went before the registry tree";
+}
+
+TEST(RaceTest, TheInstallationDirectoryGoesAfterTheTree)
+{
+    RunTable({{.name = "the installation directory while the tree's lines are written",
+               .inf = OneComponent("File = \"bin\", \"a.dll\"\r\n"),
+               .layout = kLayoutNone,
+               .keys = kHostileKeys,
+               .files = {"{I}\\bin\\a.dll"},
+               .expect = {.trace = Cat({{"{I}\\bin\\a.dll"}, kHostileKeyTrace}), .gone = {"{I}", "{K}"}},
+               // Held in the write of the first key's line, then of the last.
+               .holdAfterLines = 1,
+               .whileHeld = InstallDirStillThere},
+              {.name = "the installation directory while Installation's line is written",
+               .inf = OneComponent("File = \"bin\", \"a.dll\"\r\n"),
+               .layout = kLayoutNone,
+               .keys = kHostileKeys,
+               .files = {"{I}\\bin\\a.dll"},
+               .expect = {.trace = Cat({{"{I}\\bin\\a.dll"}, kHostileKeyTrace}), .gone = {"{I}", "{K}"}},
+               .holdAfterLines = 3,
+               .whileHeld = InstallDirStillThere}});
+}
+
 // --- Ended inside each write in turn, then run again ---
 
 // A product of a few dozen trace lines: files in nested folders, in the

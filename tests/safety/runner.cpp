@@ -359,7 +359,11 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
             r.interrupted =
                 zlvharness::RunUninstaller(exe, c.startDir, "", zlvharness::kPressOk, 180000, false, extras);
             r.installationLeft = KeyExists(kInstallationKey);
-            r.heldFileLeft = c.heldFileLeft;
+            // There while the run was held in its line's write, and there
+            // once the run was ended in it: only a line that is out lets
+            // its file go.
+            r.heldFileLeft =
+                c.heldFileLeft && (c.heldFile.empty() || GetFileAttributesA(c.heldFile.c_str()) != INVALID_FILE_ATTRIBUTES);
             extras.holdAfterLines = -1;
         }
         extras.closedStdout = row.out == kStdoutClosed;
@@ -378,12 +382,18 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
         zlvsnap::Snapshot after = zlvsnap::TakeSnapshot();
         const std::vector<std::string> either = c.Expand(c.expect.either);
         r.faults = zlvsnap::UnexpectedChanges(before, after, Cat({c.expect.gone, either}));
-        // Of what may go or stay, staying is no fault either.
-        std::set<std::string> mayStay;
-        for (const std::string &x : either)
-            mayStay.insert(Lower("stayed:   " + x));
+        // Of what may go or stay, with everything below it, staying is no fault either.
+        const std::string kStayed = "stayed:   ";
         r.faults.erase(std::remove_if(r.faults.begin(), r.faults.end(),
-                                      [&](const std::string &f) { return mayStay.count(Lower(f)) > 0; }),
+                                      [&](const std::string &f) {
+                                          if (f.compare(0, kStayed.size(), kStayed) != 0)
+                                              return false;
+                                          const std::string path = f.substr(kStayed.size());
+                                          for (const std::string &x : either)
+                                              if (Lower(path) == Lower(x) || IsBelow(path, x))
+                                                  return true;
+                                          return false;
+                                      }),
                        r.faults.end());
         std::set<std::string> present;
         for (const auto &e : after.entries)
@@ -460,7 +470,7 @@ bool CheckRow(const Row &row, const Result &r)
         EXPECT_TRUE(r.interrupted.held) << "the first run was never held in a write";
         EXPECT_FALSE(r.interrupted.ended) << "the first run ended by itself, before it was ended";
         EXPECT_TRUE(r.installationLeft) << "the run ended took the installation key: no later run finds it";
-        EXPECT_TRUE(r.heldFileLeft) << "the file of the line the run was ended in went before its line";
+        EXPECT_TRUE(r.heldFileLeft) << "the file of the line the run was ended in went, though its line is not out";
         EXPECT_EQ("", HeldTraceDifference(e.trace, (size_t)row.holdAfterLines, r.interrupted.out, o.out));
     } else if (!row.interruptAt.empty()) {
         EXPECT_FALSE(r.interrupted.ended) << "the first run ended by itself, before it was cut short";

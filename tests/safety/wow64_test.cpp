@@ -218,6 +218,33 @@ TEST(Wow64Test, SystemFolders)
                         .gone = kEntriesGone,
                         .stays = Cat({kEntriesStay, {"{Y}\\msvcrt.dll", std::string(kNative) + "\\msvcrt.dll"}})},
              .wine = "as on Windows, C:\\windows\\Sysnative reaches the native system folder from a 32-bit program"},
+            // WOW64 leaves system32's spool, catroot, drivers\etc (and more)
+            // where they are: a 32-bit program's name for them is the native
+            // folder's. Wine does so too, but for driverstore, which Windows 7
+            // and later also leave alone.
+            {.name = "entries below the folders WOW64 does not redirect go from the native folder",
+             .inf = Entries("File = \"WINDIR\", \"system32\\spool\\zlvwow.txt\"\r\n"
+                            "File = \"WINSYSDIR\", \"drivers\\etc\\zlvwow.txt\"\r\n"
+                            "File = \"WINDIR\", \"System32\\catroot\\zlvwow.txt\"\r\n"),
+             .layout = kLayoutNone,
+             .keys = kHostileKeys,
+             .files = Cat({kDecoys,
+                           {"{W}\\system32\\spool\\zlvwow.txt", "{W}\\system32\\drivers\\etc\\zlvwow.txt",
+                            "{W}\\system32\\catroot\\zlvwow.txt", "{W}\\syswow64\\spool\\zlvwow.txt",
+                            "{W}\\syswow64\\drivers\\etc\\zlvwow.txt", "{W}\\syswow64\\catroot\\zlvwow.txt"}}),
+             .dirs = {"{W}\\syswow64\\spool", "{W}\\syswow64\\drivers\\etc", "{W}\\syswow64\\catroot",
+                      "{W}\\system32\\catroot"},
+             .expect = {.trace = Cat({{"{W}\\system32\\spool\\zlvwow.txt", "{Y}\\drivers\\etc\\zlvwow.txt",
+                                       "{W}\\System32\\catroot\\zlvwow.txt"},
+                                      kAfterTrace, kHostileKeyTrace}),
+                        .starts = kAfterStart,
+                        .gone = Cat({kEntriesGone,
+                                     {"{W}\\system32\\spool\\zlvwow.txt", "{W}\\system32\\drivers\\etc\\zlvwow.txt",
+                                      "{W}\\system32\\catroot\\zlvwow.txt"}}),
+                        .stays = Cat({kEntriesStay,
+                                      {"{W}\\syswow64\\spool\\zlvwow.txt", "{W}\\syswow64\\drivers\\etc\\zlvwow.txt",
+                                       "{W}\\syswow64\\catroot\\zlvwow.txt"}})},
+             .wine = "as on Windows for these folders; Wine redirects driverstore, which Windows leaves alone"},
             SystemFolderAs("the native system folder as the installation directory", "{W}\\sysnative", kNative,
                            "as on Windows; Wine lists no Sysnative folder in C:\\windows either"),
             SystemFolderAs("syswow64 as the installation directory", "{W}\\syswow64", "{Y}",
