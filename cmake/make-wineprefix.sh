@@ -52,6 +52,15 @@ wineboot_prefix() {
   wineserver -w
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
   wineserver -w
+  # Wine links the profile's Desktop, Documents, Downloads and the like to
+  # the Unix home: a test laying out an installation in one would write into
+  # the home of whoever runs it, and a faulty sweep would empty its folders.
+  # Each becomes a folder of the prefix's own.
+  for link in "$1"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+      rm -f "$link" && mkdir "$link"
+    fi
+  done
   mkdir -p "$1/drive_t"
   ln -sfn ../drive_t "$1/dosdevices/t:"
   echo "$want" >"$1/.zlv-ready"
