@@ -388,6 +388,123 @@ Row WindowsDirAs(const char *name, const std::string &zlvPath, void (*prepare)(C
                .wine = wine};
 }
 
+// "ZLV Path" written with "/" for every separator, or for every other one,
+// as installers built on cross-platform tool kits write it.
+void SetZlvPathSeparators(Case &c, bool fEveryOther)
+{
+    std::string path = c.installDir;
+    int n = 0;
+    for (char &ch : path)
+        if (ch == '\\' && (!fEveryOther || n++ % 2 == 0))
+            ch = '/';
+    ASSERT_TRUE(SetStringValue("Software\\Korvath\\Zelvane 1.0\\Installation", "ZLV Path", path));
+}
+
+void ForwardSlashes(Case &c)
+{
+    SetZlvPathSeparators(c, false);
+}
+
+void MixedSeparators(Case &c)
+{
+    SetZlvPathSeparators(c, true);
+}
+
+// The Windows directory by another spelling: a drive letter DefineDosDevice
+// maps to it (removed again after the row), and the administrative share.
+const char kMappedDrive[] = "Q:";
+
+std::string WindowsDir()
+{
+    char win[MAX_PATH];
+    UINT n = GetWindowsDirectoryA(win, sizeof win);
+    return n > 0 && n < sizeof win ? win : "";
+}
+
+std::string WindowsDirOnShare()
+{
+    const std::string win = WindowsDir();
+    return win.size() > 2 ? "\\\\localhost\\" + win.substr(0, 1) + "$" + win.substr(2) : "";
+}
+
+bool MapDriveToWindows(const std::string &windowsDir)
+{
+    return DefineDosDeviceA(0, kMappedDrive, windowsDir.c_str());
+}
+
+void UnmapDrive(const std::string &windowsDir)
+{
+    DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, kMappedDrive, windowsDir.c_str());
+}
+
+void MappedDriveToWindows(Case &c)
+{
+    ASSERT_TRUE(MapDriveToWindows(c.windowsDir));
+    std::string windowsDir = c.windowsDir;
+    c.undo.push_back([windowsDir] { UnmapDrive(windowsDir); });
+}
+
+// path opens the Windows directory itself.
+bool OpensWindowsDir(const std::string &path)
+{
+    BY_HANDLE_FILE_INFORMATION a = {}, b = {};
+    bool same = false;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, share, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                           NULL);
+    HANDLE hWindows = CreateFileA(WindowsDir().c_str(), FILE_READ_ATTRIBUTES, share, NULL, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (h != INVALID_HANDLE_VALUE && hWindows != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &a) &&
+        GetFileInformationByHandle(hWindows, &b))
+        same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+               a.nFileIndexLow == b.nFileIndexLow;
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    if (hWindows != INVALID_HANDLE_VALUE)
+        CloseHandle(hWindows);
+    return same;
+}
+
+bool MappedDriveOpensWindowsDir()
+{
+    const std::string win = WindowsDir();
+    if (!MapDriveToWindows(win))
+        return false;
+    bool opens = OpensWindowsDir(std::string(kMappedDrive) + "\\");
+    UnmapDrive(win);
+    return opens;
+}
+
+bool ShareOpensWindowsDir()
+{
+    return OpensWindowsDir(WindowsDirOnShare());
+}
+
+Row Observable(Row row, bool (*observable)())
+{
+    row.observable = observable;
+    return row;
+}
+
+// The Windows directory known by what it is, whatever it is called: the
+// files listed there go, and nothing is swept.
+TEST(HostileTest, InstallationDirectoryByAnotherSpelling)
+{
+    RunTable({
+        Observable(WindowsDirAs("the Windows directory through a drive letter mapped to it",
+                                std::string(kMappedDrive) + "\\", MappedDriveToWindows,
+                                "Wine keeps DefineDosDevice's definition (QueryDosDevice names \\??\\C:\\windows) but "
+                                "opens a drive letter only through the prefix's dosdevices folder: Q:\\ is not found "
+                                "(ERROR_PATH_NOT_FOUND); a letter linked there takes the plain spelling's final path "
+                                "along (C:\\windows itself becomes Q:\\), as Wine names a folder by its Unix path alone"),
+                   MappedDriveOpensWindowsDir),
+        Observable(WindowsDirAs("the Windows directory on the administrative share", WindowsDirOnShare(), nullptr,
+                                "Wine has no administrative shares: \\\\localhost\\C$ names nothing (a folder linked "
+                                "as the prefix's dosdevices\\unc\\localhost\\C$ opens with the final path C:\\...)"),
+                   ShareOpensWindowsDir),
+    });
+}
+
 TEST(HostileTest, InstallationDirectory)
 {
     RunTable({
@@ -428,6 +545,13 @@ TEST(HostileTest, InstallationDirectory)
         WindowsDirAs("a link to the Windows directory", "{R}\\winlink", LinkToWindowsDir,
                      "a Unix symbolic link stands in for a junction; GetFinalPathNameByHandleA resolves it as on "
                      "Windows"),
+        // "/" is a separator: the entries are formed with "\\" below it, and the product goes whole.
+        {.name = "forward slashes",
+         .prepare = ForwardSlashes,
+         .expect = {.trace = kSampleTrace, .starts = kSampleStarts, .gone = kSampleGone}},
+        {.name = "mixed separators",
+         .prepare = MixedSeparators,
+         .expect = {.trace = kSampleTrace, .starts = kSampleStarts, .gone = kSampleGone}},
         // The protected libraries through the link stay, as in the system
         // directory itself; the files listed there go, and nothing is swept.
         {.name = "a link to the system directory",
