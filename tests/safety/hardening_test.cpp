@@ -207,6 +207,14 @@ std::string ShellFolder(int csidl)
     return path;
 }
 
+// The shared folder is made again should the program take it: a broken
+// sweep fails its own row, and leaves the next its folder.
+void PutBackAfter(Case &c)
+{
+    const std::string dir = c.installDir;
+    c.undo.push_back([dir] { MakeDirs(dir); });
+}
+
 // "ZLV Path" a shared folder: the entries' files go, the folder's own empty
 // folders stay (the snapshot would name any), and so does the folder.
 Row SharedFolder(const char *name, const std::string &dir)
@@ -218,6 +226,7 @@ Row SharedFolder(const char *name, const std::string &dir)
                .keys = kHostileKeys,
                .files = {"{I}\\zlv-sub\\f.txt"},
                .dirs = {"{I}\\zlv-sub", "{I}\\zlv-empty"},
+               .prepare = PutBackAfter,
                .expect = {.trace = Cat({{"{I}\\zlv-sub\\f.txt"}, kHostileKeyTrace}),
                           .gone = {"{I}\\zlv-sub\\f.txt", "{K}"},
                           .stays = {"{I}\\zlv-sub", "{I}\\zlv-empty", "{I}"}}};
@@ -280,6 +289,7 @@ TEST(HardeningTest, FoldersTheSystemShares)
          .installDir = ShellFolder(CSIDL_FAVORITES),
          .keys = kHostileKeys,
          .files = {"{I}\\f.txt"},
+         .prepare = PutBackAfter,
          .expect = {.trace = Cat({{"{I}\\\\f.txt"}, kHostileKeyTrace}),
                     .gone = {"{I}\\f.txt", "{K}"},
                     .stays = {"{I}"}}},

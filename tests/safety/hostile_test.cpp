@@ -362,6 +362,11 @@ void LinkToSystemDir(Case &c)
     ASSERT_TRUE(MakeSymlink(c.systemDir, c.root + "\\syslink"));
 }
 
+void LinkBelowWindowsDir(Case &c)
+{
+    ASSERT_TRUE(MakeSymlink(c.windowsDir + "\\zlvbelow", c.root + "\\belowlink"));
+}
+
 void LinkToDriveT(Case &c)
 {
     ASSERT_TRUE(MakeSymlink("T:\\", c.root + "\\tlink"));
@@ -569,6 +574,19 @@ TEST(HostileTest, InstallationDirectory)
                     .gone = {"{Y}\\zlvsafety\\a.txt", "{Y}\\zlvtrace.trc", "{K}"},
                     .stays = {"{Y}\\zlvsafety\\empty", "{Y}\\msvcrt.dll", "{Y}\\mfc40.dll", "{Y}\\odbcjt32.dll",
                               "{R}\\syslink"}},
+         .wine = "a Unix symbolic link stands in for a junction"},
+        // Resolved, the link's folder is below the Windows directory: its files go, nothing is swept.
+        {.name = "a link to a folder below the Windows directory",
+         .inf = OneComponent("File = \"zlvsafety\", \"a.txt\"\r\n"),
+         .layout = kLayoutNone,
+         .zlvPath = "{R}\\belowlink",
+         .keys = kHostileKeys,
+         .files = {"{W}\\zlvbelow\\zlvsafety\\a.txt", "{W}\\zlvbelow\\zlvtrace.trc"},
+         .dirs = {"{W}\\zlvbelow", "{W}\\zlvbelow\\zlvsafety", "{W}\\zlvbelow\\zlvsafety\\empty"},
+         .prepare = LinkBelowWindowsDir,
+         .expect = {.trace = Cat({{"{R}\\belowlink\\zlvsafety\\a.txt"}, kHostileKeyTrace}),
+                    .gone = {"{W}\\zlvbelow\\zlvsafety\\a.txt", "{W}\\zlvbelow\\zlvtrace.trc", "{K}"},
+                    .stays = {"{W}\\zlvbelow\\zlvsafety\\empty", "{W}\\zlvbelow", "{R}\\belowlink"}},
          .wine = "a Unix symbolic link stands in for a junction"},
         {.name = "a link to the root of drive T",
          .inf = OneComponent("File = \"zlvsafety\", \"a.txt\"\r\n"),
