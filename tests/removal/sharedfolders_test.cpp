@@ -33,6 +33,22 @@ std::string Upper(std::string s)
     return s;
 }
 
+// An installation directory and the verdict of the sweep on it.
+struct RootCase {
+    const char *name;
+    std::string dir;
+    PATH_VERDICT verdict;
+};
+
+void ExpectVerdicts(const std::vector<RootCase> &cases)
+{
+    for (const RootCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE("", c.dir);
+        EXPECT_EQ(c.verdict, CheckSweepRoot(c.dir.c_str())) << c.dir;
+    }
+}
+
 std::string Slashed(std::string s)
 {
     for (char &c : s)
@@ -65,11 +81,7 @@ TEST(SweepRootTest, OnlyFoldersOfTheProductsOwnAreSwept)
     char volume[MAX_PATH];
     ASSERT_TRUE(GetVolumePathNameA("Z:\\proc\\self", volume, sizeof volume));
     ASSERT_STRCASEEQ("Z:\\proc", std::string(volume).substr(0, 7).c_str()) << "no mount point at Z:\\proc";
-    const struct {
-        const char *name;
-        std::string dir;
-        PATH_VERDICT verdict;
-    } cases[] = {
+    ExpectVerdicts({
         {"an installation directory", root + "\\inst", PATH_OK},
         {"one that does not exist", root + "\\missing", PATH_OK},
         {"the root of the drive holding the Windows directory", "C:\\", PATH_SYSTEM_FOLDER},
@@ -114,11 +126,7 @@ TEST(SweepRootTest, OnlyFoldersOfTheProductsOwnAreSwept)
         {"the Windows directory with forward slashes", "C:/windows/", PATH_SYSTEM_FOLDER},
         {"another drive's root with a forward slash", "T:/", PATH_VOLUME_ROOT},
         {"a folder of the tests with mixed separators", root + "/inst", PATH_OK},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.verdict, CheckSweepRoot(c.dir.c_str())) << c.dir;
-    }
+    });
     WipeFolder(root);
 }
 
@@ -193,11 +201,7 @@ TEST(SweepRootTest, NoProfileNorKnownFolderOfAnyUserIsSwept)
         const std::string own = KnownFolder(FOLDERID_Profile);
         for (const std::string &f : {downloads, savedGames, localLow, links})
             ASSERT_TRUE(IsDirectory(f)) << f << ": the running user's known folder is no folder";
-        const struct {
-            const char *name;
-            std::string dir;
-            PATH_VERDICT verdict;
-        } cases[] = {
+        ExpectVerdicts({
             {"the running user's Downloads", downloads, PATH_KNOWN_FOLDER},
             {"the running user's Saved Games", savedGames, PATH_KNOWN_FOLDER},
             {"the running user's AppData\\LocalLow", localLow, PATH_KNOWN_FOLDER},
@@ -230,12 +234,7 @@ TEST(SweepRootTest, NoProfileNorKnownFolderOfAnyUserIsSwept)
             {"the running user's Downloads with forward slashes", Slashed(downloads), PATH_KNOWN_FOLDER},
             {"another user's profile with forward slashes", Slashed(other), PATH_PROFILE},
             {"a folder of the tests beside the moved profiles", root + "\\inst", PATH_OK},
-        };
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.name);
-            EXPECT_NE("", c.dir);
-            EXPECT_EQ(c.verdict, CheckSweepRoot(c.dir.c_str())) << c.dir;
-        }
+        });
     }
     DropProfileEntry(kOtherSid);
     DropProfileEntry(kMovedSid);

@@ -372,6 +372,26 @@ void LinkToDriveT(Case &c)
     ASSERT_TRUE(MakeSymlink("T:\\", c.root + "\\tlink"));
 }
 
+// "ZLV Path" the link {R}\<link> to the folder target, where the row's
+// folders are: the file listed there goes, and nothing is swept.
+Row LinkedFolder(const char *name, const std::string &link, const std::string &target,
+                 const std::vector<std::string> &dirs, void (*prepare)(Case &), const std::vector<std::string> &stays)
+{
+    const std::string file = target + "\\zlvsafety\\a.txt", trace = target + "\\zlvtrace.trc";
+    return Row{.name = name,
+               .inf = OneComponent("File = \"zlvsafety\", \"a.txt\"\r\n"),
+               .layout = kLayoutNone,
+               .zlvPath = "{R}\\" + link,
+               .keys = kHostileKeys,
+               .files = {file, trace},
+               .dirs = dirs,
+               .prepare = prepare,
+               .expect = {.trace = Cat({{"{R}\\" + link + "\\zlvsafety\\a.txt"}, kHostileKeyTrace}),
+                          .gone = {file, trace, "{K}"},
+                          .stays = Cat({stays, {"{R}\\" + link}})},
+               .wine = "a Unix symbolic link stands in for a junction"};
+}
+
 // The Windows directory reached another way: the files listed there go,
 // and nothing is swept.
 Row WindowsDirAs(const char *name, const std::string &zlvPath, void (*prepare)(Case &), const char *wine = nullptr)
@@ -576,30 +596,11 @@ TEST(HostileTest, InstallationDirectory)
                               "{R}\\syslink"}},
          .wine = "a Unix symbolic link stands in for a junction"},
         // Resolved, the link's folder is below the Windows directory: its files go, nothing is swept.
-        {.name = "a link to a folder below the Windows directory",
-         .inf = OneComponent("File = \"zlvsafety\", \"a.txt\"\r\n"),
-         .layout = kLayoutNone,
-         .zlvPath = "{R}\\belowlink",
-         .keys = kHostileKeys,
-         .files = {"{W}\\zlvbelow\\zlvsafety\\a.txt", "{W}\\zlvbelow\\zlvtrace.trc"},
-         .dirs = {"{W}\\zlvbelow", "{W}\\zlvbelow\\zlvsafety", "{W}\\zlvbelow\\zlvsafety\\empty"},
-         .prepare = LinkBelowWindowsDir,
-         .expect = {.trace = Cat({{"{R}\\belowlink\\zlvsafety\\a.txt"}, kHostileKeyTrace}),
-                    .gone = {"{W}\\zlvbelow\\zlvsafety\\a.txt", "{W}\\zlvbelow\\zlvtrace.trc", "{K}"},
-                    .stays = {"{W}\\zlvbelow\\zlvsafety\\empty", "{W}\\zlvbelow", "{R}\\belowlink"}},
-         .wine = "a Unix symbolic link stands in for a junction"},
-        {.name = "a link to the root of drive T",
-         .inf = OneComponent("File = \"zlvsafety\", \"a.txt\"\r\n"),
-         .layout = kLayoutNone,
-         .zlvPath = "{R}\\tlink",
-         .keys = kHostileKeys,
-         .files = {"T:\\zlvsafety\\a.txt", "T:\\zlvtrace.trc"},
-         .dirs = {"T:\\someone\\empty"},
-         .prepare = LinkToDriveT,
-         .expect = {.trace = Cat({{"{R}\\tlink\\zlvsafety\\a.txt"}, kHostileKeyTrace}),
-                    .gone = {"T:\\zlvsafety\\a.txt", "T:\\zlvtrace.trc", "{K}"},
-                    .stays = {"T:\\zlvsafety", "T:\\someone\\empty", "{R}\\tlink"}},
-         .wine = "a Unix symbolic link stands in for a junction"},
+        LinkedFolder("a link to a folder below the Windows directory", "belowlink", "{W}\\zlvbelow",
+                     {"{W}\\zlvbelow", "{W}\\zlvbelow\\zlvsafety", "{W}\\zlvbelow\\zlvsafety\\empty"},
+                     LinkBelowWindowsDir, {"{W}\\zlvbelow\\zlvsafety\\empty", "{W}\\zlvbelow"}),
+        LinkedFolder("a link to the root of drive T", "tlink", "T:", {"T:\\someone\\empty"}, LinkToDriveT,
+                     {"T:\\zlvsafety", "T:\\someone\\empty"}),
         // Every entry that would pass 259 characters is passed over, never cut:
         // {I}\ab\d is the first 259 characters of {I}\ab\decoy.txt.
         {.name = "254 characters with entries past 259",
