@@ -52,6 +52,26 @@ wineboot_prefix() {
   wineserver -w
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
   wineserver -w
+  # Wine's shell writes the profiles' folder's default to the registry the
+  # first time a program asks for that known folder (as the sweep's checks
+  # do): written now, a run's snapshot does not find it appear.
+  views=-
+  [ "$arch" = win64 ] && views="/reg:64 /reg:32"
+  for view in $views; do
+    [ "$view" = - ] && view=
+    wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion' /v Users /t REG_EXPAND_SZ \
+      /d '%SystemDrive%\Users' /f $view </dev/null >/dev/null 2>&1
+  done
+  wineserver -w
+  # Wine links the profile's Desktop, Documents, Downloads and the like to
+  # the Unix home: a test laying out an installation in one would write into
+  # the home of whoever runs it, and a faulty sweep would empty its folders.
+  # Each becomes a folder of the prefix's own.
+  for link in "$1"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+      rm -f "$link" && mkdir "$link"
+    fi
+  done
   mkdir -p "$1/drive_t"
   ln -sfn ../drive_t "$1/dosdevices/t:"
   echo "$want" >"$1/.zlv-ready"

@@ -71,11 +71,27 @@ static void OpenBase(PATH_BASE *pBase, ACCESS_MASK extra)
     pBase->hFolder = h;
 }
 
+// The installation directory as the entries are formed below it: "/"
+// separates as "\" does, and is written as "\", so the entries read as they
+// do below the same directory written with backslashes.
+static PATH_VERDICT InstallationText(const char *pszInstallDir, char pszText[CB_FILE_PATH])
+{
+    WCHAR szWide[CB_FILE_PATH];
+    if (!JoinStrings(pszText, CB_FILE_PATH, pszInstallDir, NULL))
+        return PATH_TOO_LONG;
+    // Not whole characters: SetBase says so.
+    if (!WideFromAnsi(pszText, szWide, CB_FILE_PATH) || !wcschr(szWide, L'/'))
+        return PATH_OK;
+    for (WCHAR *p = szWide; *p; ++p)
+        if (*p == L'/')
+            *p = L'\\';
+    return ExactAnsi(szWide, pszText, CB_FILE_PATH) ? PATH_OK : PATH_UNSPELLABLE;
+}
+
 void BeginPathChecks(PATH_CHECKS *pChecks, const char *pszInstallDir, CHECK_MODE mode)
 {
     PATH_BASE *rgBase = pChecks->rgBase;
-    SetBase(&rgBase[BASE_INSTALL],
-            JoinStrings(rgBase[BASE_INSTALL].szText, CB_FILE_PATH, pszInstallDir, NULL) ? PATH_OK : PATH_TOO_LONG);
+    SetBase(&rgBase[BASE_INSTALL], InstallationText(pszInstallDir, rgBase[BASE_INSTALL].szText));
     SetBase(&rgBase[BASE_WINDOWS], ReadSystemFolder(FALSE, rgBase[BASE_WINDOWS].szText));
     SetBase(&rgBase[BASE_SYSTEM], ReadSystemFolder(TRUE, rgBase[BASE_SYSTEM].szText));
     SetBase(&rgBase[BASE_NATIVE],

@@ -53,6 +53,10 @@ typedef enum {
                              wildcard), or bytes that are no whole characters of the code page */
     PATH_SHARED_FOLDER,      /* sweep: at or below the Windows directory, or a shell folder or one holding one */
     PATH_TOOL_PATH_TOO_LONG, /* the registration tool's path does not fit its buffer */
+    PATH_PROFILE,            /* sweep: a profile, the profiles' folder, or a folder holding one */
+    PATH_KNOWN_FOLDER,       /* sweep: a known folder of the running user, a shared one, the same place in
+                                another profile, or a folder holding one */
+    PATH_UNIDENTIFIED,       /* sweep: the folder's identity, the profiles or the known folders cannot be read */
     PATH_VERDICT_COUNT       /* not a verdict: how many there are */
 } PATH_VERDICT;
 
@@ -261,12 +265,17 @@ PATH_VERDICT FormUnregisterCommand(const char *pszStartDir, const char *pszFullP
 /* sweeproot.cpp */
 /* Whether the subdirectory removal and the final removal of the
  * installation directory may act on the folder whose final path is
- * pszFinal: not the root of a volume, not the Windows or system directory
- * nor a folder holding one (PATH_SYSTEM_FOLDER), not at or below the
- * Windows directory, and neither one of the shell's shared folders
- * (profiles, Program Files, ProgramData, the temporary folder, ...) nor a
- * folder holding one (PATH_SHARED_FOLDER). */
-PATH_VERDICT CheckSweepRootFinal(const WCHAR *pszFinal);
+ * pszFinal, open as hFolder (NULL when it does not exist): not the root of
+ * a volume, not the Windows or a system directory nor a folder holding one
+ * (PATH_SYSTEM_FOLDER), not at or below the Windows directory, and not one
+ * of the shell's shared folders (the user's profile, Program Files,
+ * ProgramData, the temporary folder, ...) nor a folder holding one
+ * (PATH_SHARED_FOLDER), nor a known folder (PATH_KNOWN_FOLDER) or a profile
+ * (PATH_PROFILE), as sweeproot.cpp lists them. Each is compared by its final
+ * path and, with hFolder, by identity (the volume's serial number and the
+ * file id), so another spelling of it is refused too. Initialises COM on
+ * the calling thread while it runs, and leaves it as it was. */
+PATH_VERDICT CheckSweepRootFinal(const WCHAR *pszFinal, HANDLE hFolder);
 /* The same for a folder named by pszDir, opened to find its final path;
  * one that does not exist is judged by its full form. */
 PATH_VERDICT CheckSweepRoot(const char *pszDir);

@@ -4,19 +4,25 @@
 
 #include <string.h>
 
-// A drive path ("X:\...") or a UNC path ("\\server\share...").
+static BOOL IsSeparator(WCHAR c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+// A drive path ("X:\...") or a UNC path ("\\server\share..."), with either
+// separator: Windows takes "/" as it takes "\".
 static BOOL IsAbsoluteFolder(const WCHAR *pszDir)
 {
     if (((pszDir[0] >= L'A' && pszDir[0] <= L'Z') || (pszDir[0] >= L'a' && pszDir[0] <= L'z')) && pszDir[1] == L':' &&
-        pszDir[2] == L'\\')
+        IsSeparator(pszDir[2]))
         return TRUE;
-    // \\server\share: "\\?\" and "\\.\" name devices, not a server.
-    if (pszDir[0] != L'\\' || pszDir[1] != L'\\')
+    // \\server\share: "\\?\" and "\\.\", in either separator, name devices, not a server.
+    if (!IsSeparator(pszDir[0]) || !IsSeparator(pszDir[1]))
         return FALSE;
     const WCHAR *server = pszDir + 2;
-    size_t cchServer = wcscspn(server, L"\\");
-    if (cchServer == 0 || server[cchServer] != L'\\' || server[cchServer + 1] == L'\0' ||
-        server[cchServer + 1] == L'\\')
+    size_t cchServer = wcscspn(server, L"\\/");
+    if (cchServer == 0 || !IsSeparator(server[cchServer]) || server[cchServer + 1] == L'\0' ||
+        IsSeparator(server[cchServer + 1]))
         return FALSE;
     if (cchServer == 1 && (server[0] == L'?' || server[0] == L'.'))
         return FALSE;

@@ -30,6 +30,12 @@ const char *DescribeVerdict(PATH_VERDICT verdict)
         return "a folder the system shares";
     case PATH_TOOL_PATH_TOO_LONG:
         return "the registration tool's path too long";
+    case PATH_PROFILE:
+        return "a user's profile";
+    case PATH_KNOWN_FOLDER:
+        return "a known folder";
+    case PATH_UNIDENTIFIED:
+        return "cannot tell which folder it is";
     case PATH_VERDICT_COUNT:
         break;
     }

@@ -1064,4 +1064,45 @@ TEST_F(CheckerTest, OnAConsoleNamesReadAsTheyAre)
         << "on the console (code page " << outputCodePage << "): " << zlvharness::Narrow(screen);
 }
 
+// The sweep refused by the rules on profiles and known folders: the checker
+// names the rule, and the program refuses the sweep as its dry run says.
+const char kCheckerSid[] = "S-1-5-21-0-0-0-9921";
+// FOLDERID_Downloads.
+const GUID kDownloads = {0x374de290, 0x123f, 0x4565, {0x91, 0x64, 0x39, 0xc4, 0x92, 0x5e, 0x46, 0x7b}};
+std::string g_zlvPath;
+
+void SetRowZlvPath(const zlvharness::Installation &inst)
+{
+    SetZlvPath(inst, g_zlvPath);
+}
+
+TEST_F(CheckerAgreesTest, TheRuleThatRefusesTheSweepIsNamed)
+{
+    const std::string other = ProfilesFolder() + "\\zlvchecker";
+    ASSERT_TRUE(MakeDirs(other + "\\Saved Games"));
+    ASSERT_TRUE(AddProfileEntry(kCheckerSid, other));
+    const struct {
+        const char *name;
+        std::string dir;
+        std::string rule;
+    } cases[] = {
+        {"another user's profile", other, "a user's profile"},
+        {"the running user's Downloads", KnownFolder(kDownloads), "a known folder"},
+        {"another user's Saved Games", other + "\\Saved Games", "a known folder"},
+    };
+    for (const auto &c : cases) {
+        g_zlvPath = c.dir;
+        RunRows({{c.name,
+                  "",
+                  0,
+                  {"pass over   the removal of empty subdirectories  (" + c.rule + ")",
+                   "pass over   the removal of the installation directory  (" + c.rule + ")"},
+                  0,
+                  false,
+                  SetRowZlvPath}});
+    }
+    DropProfileEntry(kCheckerSid);
+    WipeFolder(other);
+}
+
 } // namespace

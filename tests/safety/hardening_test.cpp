@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <knownfolders.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <deque>
 
 using namespace hostile;
 using namespace zlvtest;
@@ -205,6 +207,14 @@ std::string ShellFolder(int csidl)
     return path;
 }
 
+// The shared folder is made again should the program take it: a broken
+// sweep fails its own row, and leaves the next its folder.
+void PutBackAfter(Case &c)
+{
+    const std::string dir = c.installDir;
+    c.undo.push_back([dir] { MakeDirs(dir); });
+}
+
 // "ZLV Path" a shared folder: the entries' files go, the folder's own empty
 // folders stay (the snapshot would name any), and so does the folder.
 Row SharedFolder(const char *name, const std::string &dir)
@@ -216,9 +226,44 @@ Row SharedFolder(const char *name, const std::string &dir)
                .keys = kHostileKeys,
                .files = {"{I}\\zlv-sub\\f.txt"},
                .dirs = {"{I}\\zlv-sub", "{I}\\zlv-empty"},
+               .prepare = PutBackAfter,
                .expect = {.trace = Cat({{"{I}\\zlv-sub\\f.txt"}, kHostileKeyTrace}),
                           .gone = {"{I}\\zlv-sub\\f.txt", "{K}"},
                           .stays = {"{I}\\zlv-sub", "{I}\\zlv-empty", "{I}"}}};
+}
+
+// Another user's profile, listed as Windows lists one, in the profiles'
+// folder: the entry and the profile's folder go after the row.
+const char kOtherSid[] = "S-1-5-21-0-0-0-9911";
+
+std::string OtherProfile()
+{
+    return ProfilesFolder() + "\\zlvother";
+}
+
+void ListOtherProfile(Case &c)
+{
+    ASSERT_TRUE(AddProfileEntry(kOtherSid, OtherProfile()));
+    c.undo.push_back([] {
+        DropProfileEntry(kOtherSid);
+        WipeFolder(OtherProfile());
+    });
+}
+
+// The Default profile, which a Wine prefix lacks: made for its rows, and
+// removed after them as it was not there before.
+bool g_defaultMade = false;
+
+void RemoveMadeDefaultProfile(Case &c)
+{
+    if (g_defaultMade)
+        c.removeDirs.push_back(c.installDir);
+}
+
+Row InProfile(Row row, void (*prepare)(Case &))
+{
+    row.prepare = prepare;
+    return row;
 }
 
 TEST(HardeningTest, FoldersTheSystemShares)
@@ -244,12 +289,40 @@ TEST(HardeningTest, FoldersTheSystemShares)
          .installDir = ShellFolder(CSIDL_FAVORITES),
          .keys = kHostileKeys,
          .files = {"{I}\\f.txt"},
+         .prepare = PutBackAfter,
          .expect = {.trace = Cat({{"{I}\\\\f.txt"}, kHostileKeyTrace}),
                     .gone = {"{I}\\f.txt", "{K}"},
                     .stays = {"{I}"}}},
     };
     // On 64-bit Windows a 32-bit program gets the 32-bit Program Files from
     // the shell; the native one it learns from the environment alone.
+    // Every profile, and every known folder of every user, with another
+    // program's empty folders in it.
+    const std::string other = OtherProfile(), defaultProfile = ProfilesFolder() + "\\Default";
+    g_defaultMade = !PathExists(defaultProfile);
+    const struct {
+        const char *name;
+        GUID id;
+        const char *place; // below a profile
+    } known[] = {
+        {"Downloads", FOLDERID_Downloads, "Downloads"},
+        {"AppData\\LocalLow", FOLDERID_LocalAppDataLow, "AppData\\LocalLow"},
+        {"Saved Games", FOLDERID_SavedGames, "Saved Games"},
+        {"Links", FOLDERID_Links, "Links"},
+    };
+    rows.push_back(InProfile(SharedFolder("another user's profile", other), ListOtherProfile));
+    rows.push_back(InProfile(SharedFolder("the Default profile", defaultProfile), RemoveMadeDefaultProfile));
+    rows.push_back(SharedFolder("the Public profile", KnownFolder(FOLDERID_Public)));
+    std::deque<std::string> names; // the rows' names, in place while they run
+    for (const auto &k : known) {
+        const std::string own = KnownFolder(k.id);
+        // Wine links some of them to the Unix home; the prefixes are made without.
+        ASSERT_TRUE(IsDirectory(own) && !(GetFileAttributesA(own.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)) << own;
+        names.push_back(std::string("the running user's ") + k.name);
+        rows.push_back(SharedFolder(names.back().c_str(), own));
+        names.push_back(std::string("another user's ") + k.name);
+        rows.push_back(InProfile(SharedFolder(names.back().c_str(), other + "\\" + k.place), ListOtherProfile));
+    }
     char native[MAX_PATH];
     n = GetEnvironmentVariableA("ProgramW6432", native, sizeof native);
     if (n > 0 && n < sizeof native && ShellFolder(CSIDL_PROGRAM_FILES) != native)

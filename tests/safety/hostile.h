@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,9 @@ struct Row {
     // entries stay; a run that differs from it in their going alone is
     // reported as not observable under Wine (the test is skipped), not as a pass.
     std::vector<std::string> unobservable = {};
+    // Whether Wine can show the row at all, asked before it runs: one it
+    // cannot is not run, and is reported as not observable with wine's reason.
+    bool (*observable)() = nullptr;
     // The start directory in its wide form ({R} filled in), for a name the
     // ANSI code page cannot spell; startDir then names the decoy beside it.
     std::wstring wideStartDir = L"";
@@ -118,6 +122,7 @@ struct Case {
     std::vector<zlvharness::Process> holders; // ended after the run
     std::vector<std::string> removeDirs;      // removed (deepest first) at the end
     std::vector<std::string> classKeys;       // below HKEY_CLASSES_ROOT, deleted at the end
+    std::vector<std::function<void()>> undo;  // run at the end, the last first: what prepare changed elsewhere
     void (*tamper)(Case &) = nullptr;         // runs after the program, before the second snapshot
     void (*whileHeld)(Case &) = nullptr;      // the row's, run while the program is held
     // The file the line being written names, for a run ended inside a write

@@ -362,9 +362,34 @@ void LinkToSystemDir(Case &c)
     ASSERT_TRUE(MakeSymlink(c.systemDir, c.root + "\\syslink"));
 }
 
+void LinkBelowWindowsDir(Case &c)
+{
+    ASSERT_TRUE(MakeSymlink(c.windowsDir + "\\zlvbelow", c.root + "\\belowlink"));
+}
+
 void LinkToDriveT(Case &c)
 {
     ASSERT_TRUE(MakeSymlink("T:\\", c.root + "\\tlink"));
+}
+
+// "ZLV Path" the link {R}\<link> to the folder target, where the row's
+// folders are: the file listed there goes, and nothing is swept.
+Row LinkedFolder(const char *name, const std::string &link, const std::string &target,
+                 const std::vector<std::string> &dirs, void (*prepare)(Case &), const std::vector<std::string> &stays)
+{
+    const std::string file = target + "\\zlvsafety\\a.txt", trace = target + "\\zlvtrace.trc";
+    return Row{.name = name,
+               .inf = OneComponent("File = \"zlvsafety\", \"a.txt\"\r\n"),
+               .layout = kLayoutNone,
+               .zlvPath = "{R}\\" + link,
+               .keys = kHostileKeys,
+               .files = {file, trace},
+               .dirs = dirs,
+               .prepare = prepare,
+               .expect = {.trace = Cat({{"{R}\\" + link + "\\zlvsafety\\a.txt"}, kHostileKeyTrace}),
+                          .gone = {file, trace, "{K}"},
+                          .stays = Cat({stays, {"{R}\\" + link}})},
+               .wine = "a Unix symbolic link stands in for a junction"};
 }
 
 // The Windows directory reached another way: the files listed there go,
@@ -386,6 +411,123 @@ Row WindowsDirAs(const char *name, const std::string &zlvPath, void (*prepare)(C
                           .gone = {w + "\\a.txt", w + "\\deep\\er\\b.txt", "{W}\\zlvtrace.trc", "{K}"},
                           .stays = {w + "\\deep\\er", "{W}\\logs", "{W}\\tasks"}},
                .wine = wine};
+}
+
+// "ZLV Path" written with "/" for every separator, or for every other one,
+// as installers built on cross-platform tool kits write it.
+void SetZlvPathSeparators(Case &c, bool fEveryOther)
+{
+    std::string path = c.installDir;
+    int n = 0;
+    for (char &ch : path)
+        if (ch == '\\' && (!fEveryOther || n++ % 2 == 0))
+            ch = '/';
+    ASSERT_TRUE(SetStringValue("Software\\Korvath\\Zelvane 1.0\\Installation", "ZLV Path", path));
+}
+
+void ForwardSlashes(Case &c)
+{
+    SetZlvPathSeparators(c, false);
+}
+
+void MixedSeparators(Case &c)
+{
+    SetZlvPathSeparators(c, true);
+}
+
+// The Windows directory by another spelling: a drive letter DefineDosDevice
+// maps to it (removed again after the row), and the administrative share.
+const char kMappedDrive[] = "Q:";
+
+std::string WindowsDir()
+{
+    char win[MAX_PATH];
+    UINT n = GetWindowsDirectoryA(win, sizeof win);
+    return n > 0 && n < sizeof win ? win : "";
+}
+
+std::string WindowsDirOnShare()
+{
+    const std::string win = WindowsDir();
+    return win.size() > 2 ? "\\\\localhost\\" + win.substr(0, 1) + "$" + win.substr(2) : "";
+}
+
+bool MapDriveToWindows(const std::string &windowsDir)
+{
+    return DefineDosDeviceA(0, kMappedDrive, windowsDir.c_str());
+}
+
+void UnmapDrive(const std::string &windowsDir)
+{
+    DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, kMappedDrive, windowsDir.c_str());
+}
+
+void MappedDriveToWindows(Case &c)
+{
+    ASSERT_TRUE(MapDriveToWindows(c.windowsDir));
+    std::string windowsDir = c.windowsDir;
+    c.undo.push_back([windowsDir] { UnmapDrive(windowsDir); });
+}
+
+// path opens the Windows directory itself.
+bool OpensWindowsDir(const std::string &path)
+{
+    BY_HANDLE_FILE_INFORMATION a = {}, b = {};
+    bool same = false;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, share, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                           NULL);
+    HANDLE hWindows = CreateFileA(WindowsDir().c_str(), FILE_READ_ATTRIBUTES, share, NULL, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (h != INVALID_HANDLE_VALUE && hWindows != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &a) &&
+        GetFileInformationByHandle(hWindows, &b))
+        same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+               a.nFileIndexLow == b.nFileIndexLow;
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    if (hWindows != INVALID_HANDLE_VALUE)
+        CloseHandle(hWindows);
+    return same;
+}
+
+bool MappedDriveOpensWindowsDir()
+{
+    const std::string win = WindowsDir();
+    if (!MapDriveToWindows(win))
+        return false;
+    bool opens = OpensWindowsDir(std::string(kMappedDrive) + "\\");
+    UnmapDrive(win);
+    return opens;
+}
+
+bool ShareOpensWindowsDir()
+{
+    return OpensWindowsDir(WindowsDirOnShare());
+}
+
+Row Observable(Row row, bool (*observable)())
+{
+    row.observable = observable;
+    return row;
+}
+
+// The Windows directory known by what it is, whatever it is called: the
+// files listed there go, and nothing is swept.
+TEST(HostileTest, InstallationDirectoryByAnotherSpelling)
+{
+    RunTable({
+        Observable(WindowsDirAs("the Windows directory through a drive letter mapped to it",
+                                std::string(kMappedDrive) + "\\", MappedDriveToWindows,
+                                "Wine keeps DefineDosDevice's definition (QueryDosDevice names \\??\\C:\\windows) but "
+                                "opens a drive letter only through the prefix's dosdevices folder: Q:\\ is not found "
+                                "(ERROR_PATH_NOT_FOUND); a letter linked there takes the plain spelling's final path "
+                                "along (C:\\windows itself becomes Q:\\), as Wine names a folder by its Unix path alone"),
+                   MappedDriveOpensWindowsDir),
+        Observable(WindowsDirAs("the Windows directory on the administrative share", WindowsDirOnShare(), nullptr,
+                                "Wine has no administrative shares: \\\\localhost\\C$ names nothing (a folder linked "
+                                "as the prefix's dosdevices\\unc\\localhost\\C$ opens with the final path C:\\...)"),
+                   ShareOpensWindowsDir),
+    });
 }
 
 TEST(HostileTest, InstallationDirectory)
@@ -428,6 +570,13 @@ TEST(HostileTest, InstallationDirectory)
         WindowsDirAs("a link to the Windows directory", "{R}\\winlink", LinkToWindowsDir,
                      "a Unix symbolic link stands in for a junction; GetFinalPathNameByHandleA resolves it as on "
                      "Windows"),
+        // "/" is a separator: the entries are formed with "\\" below it, and the product goes whole.
+        {.name = "forward slashes",
+         .prepare = ForwardSlashes,
+         .expect = {.trace = kSampleTrace, .starts = kSampleStarts, .gone = kSampleGone}},
+        {.name = "mixed separators",
+         .prepare = MixedSeparators,
+         .expect = {.trace = kSampleTrace, .starts = kSampleStarts, .gone = kSampleGone}},
         // The protected libraries through the link stay, as in the system
         // directory itself; the files listed there go, and nothing is swept.
         {.name = "a link to the system directory",
@@ -446,18 +595,12 @@ TEST(HostileTest, InstallationDirectory)
                     .stays = {"{Y}\\zlvsafety\\empty", "{Y}\\msvcrt.dll", "{Y}\\mfc40.dll", "{Y}\\odbcjt32.dll",
                               "{R}\\syslink"}},
          .wine = "a Unix symbolic link stands in for a junction"},
-        {.name = "a link to the root of drive T",
-         .inf = OneComponent("File = \"zlvsafety\", \"a.txt\"\r\n"),
-         .layout = kLayoutNone,
-         .zlvPath = "{R}\\tlink",
-         .keys = kHostileKeys,
-         .files = {"T:\\zlvsafety\\a.txt", "T:\\zlvtrace.trc"},
-         .dirs = {"T:\\someone\\empty"},
-         .prepare = LinkToDriveT,
-         .expect = {.trace = Cat({{"{R}\\tlink\\zlvsafety\\a.txt"}, kHostileKeyTrace}),
-                    .gone = {"T:\\zlvsafety\\a.txt", "T:\\zlvtrace.trc", "{K}"},
-                    .stays = {"T:\\zlvsafety", "T:\\someone\\empty", "{R}\\tlink"}},
-         .wine = "a Unix symbolic link stands in for a junction"},
+        // Resolved, the link's folder is below the Windows directory: its files go, nothing is swept.
+        LinkedFolder("a link to a folder below the Windows directory", "belowlink", "{W}\\zlvbelow",
+                     {"{W}\\zlvbelow", "{W}\\zlvbelow\\zlvsafety", "{W}\\zlvbelow\\zlvsafety\\empty"},
+                     LinkBelowWindowsDir, {"{W}\\zlvbelow\\zlvsafety\\empty", "{W}\\zlvbelow"}),
+        LinkedFolder("a link to the root of drive T", "tlink", "T:", {"T:\\someone\\empty"}, LinkToDriveT,
+                     {"T:\\zlvsafety", "T:\\someone\\empty"}),
         // Every entry that would pass 259 characters is passed over, never cut:
         // {I}\ab\d is the first 259 characters of {I}\ab\decoy.txt.
         {.name = "254 characters with entries past 259",

@@ -434,6 +434,8 @@ Result RunRow(const Row &row, void (*tamper)(Case &))
         RemoveDirectoryW(zlvharness::LongPathW(zlvharness::Wide(d)).c_str());
     for (const std::string &k : c.classKeys)
         DeleteKeyTree(k, HKEY_CLASSES_ROOT);
+    for (auto u = c.undo.rbegin(); u != c.undo.rend(); ++u)
+        (*u)();
     WipeFolder(c.root);
     EmptyDriveT();
     WipeKeys();
@@ -548,6 +550,10 @@ void RunTable(const std::vector<Row> &rows)
     std::string limited;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        if (row.observable && !row.observable()) {
+            limited += std::string("\n  ") + row.name + ": " + row.wine;
+            continue;
+        }
         Result r = RunRow(row);
         if (CheckRow(row, r))
             limited += std::string("\n  ") + row.name + ": " + row.wine;

@@ -76,6 +76,13 @@ TEST_F(StartupTest, InstallationThatCannotBeFoundStopsWithTheBox)
         {"device namespace", true, true, "\\\\?\\C:\\Zelvane"},
         {"device path", true, true, "\\\\.\\C:\\Zelvane"},
         {"UNC without share", true, true, "\\\\server"},
+        // "/" separates as "\\" does: these are the same forms with it.
+        {"drive-relative path with forward slashes", true, true, "C:Zelvane/bin"},
+        {"root-relative path with a forward slash", true, true, "/Zelvane"},
+        {"device namespace with forward slashes", true, true, "//?/C:/Zelvane"},
+        {"device path with forward slashes", true, true, "//./C:/Zelvane"},
+        {"device path with mixed separators", true, true, "\\\\./C:\\Zelvane"},
+        {"UNC without share, forward slashes", true, true, "//server/"},
     };
     WriteSampleInf();
     for (const Case &c : cases) {
@@ -146,6 +153,10 @@ TEST_F(StartupTest, AcceptedInstallationPathsAreShownWhole)
         {"254 characters with the terminator filling 255 bytes", "C:\\" + std::string(254 - 3, 'w')},
         {"UNC path", "\\\\server\\share\\Zelvane"},
         {"trailing backslash", "C:\\Program Files\\Korvath\\Zelvane\\"},
+        // Shown as stored, "/" and all.
+        {"forward slashes", "C:/Program Files/Korvath/Zelvane"},
+        {"mixed separators", "C:/Program Files\\Korvath/Zelvane"},
+        {"UNC path with forward slashes", "//server/share/Zelvane"},
     };
     WriteSampleInf();
     for (const auto &c : cases) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -60,8 +62,11 @@ bool RunUnixUntil(const std::string &cmdline, bool (*done)(const std::string &),
 
 static bool InTestArea(const std::string &p)
 {
+    const std::string profiles = ProfilesFolder() + "\\zlv";
     return (p.size() > 13 && _strnicmp(p.c_str(), "C:\\zlvtests\\", 12) == 0) ||
-           (p.size() > 3 && _strnicmp(p.c_str(), "T:\\", 3) == 0);
+           (p.size() > 3 && _strnicmp(p.c_str(), "T:\\", 3) == 0) ||
+           (profiles.size() > 4 && p.size() > profiles.size() &&
+            _strnicmp(p.c_str(), profiles.c_str(), profiles.size()) == 0);
 }
 
 // Wine splits a Unix program's command line by the Windows rules.
@@ -196,6 +201,51 @@ bool SetRawValue(const std::string &path, const std::string &name, DWORD type, c
 bool SetStringValue(const std::string &path, const std::string &name, const std::string &value, HKEY root)
 {
     return SetRawValue(path, name, REG_SZ, value.c_str(), (DWORD)value.size() + 1, root);
+}
+
+static const char kProfileList[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+
+std::string ProfilesFolder()
+{
+    char raw[MAX_PATH] = "", path[MAX_PATH];
+    DWORD cb = sizeof raw - 1, type = REG_NONE;
+    HKEY h;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProfileList, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &h) != ERROR_SUCCESS)
+        return "";
+    LONG rc = RegQueryValueExA(h, "ProfilesDirectory", NULL, &type, (BYTE *)raw, &cb);
+    RegCloseKey(h);
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return "";
+    raw[cb] = '\0';
+    DWORD n = ExpandEnvironmentStringsA(raw, path, sizeof path);
+    return n > 0 && n <= sizeof path ? std::string(path) : "";
+}
+
+std::string KnownFolder(const GUID &id)
+{
+    WCHAR *wide = NULL;
+    std::string path;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, NULL, &wide)))
+        path = zlvharness::Narrow(wide);
+    CoTaskMemFree(wide);
+    return path;
+}
+
+bool AddProfileEntry(const std::string &sid, const std::string &path)
+{
+    HKEY h;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kProfileList) + "\\" + sid).c_str(), 0, NULL, 0,
+                        KEY_SET_VALUE | KEY_WOW64_64KEY, NULL, &h, NULL) != ERROR_SUCCESS)
+        return false;
+    bool set = RegSetValueExA(h, "ProfileImagePath", 0, REG_EXPAND_SZ, (const BYTE *)path.c_str(),
+                              (DWORD)path.size() + 1) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    return set;
+}
+
+void DropProfileEntry(const std::string &sid)
+{
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, (std::string(kProfileList) + "\\" + sid).c_str(), KEY_WOW64_64KEY, 0);
 }
 
 static bool IsRegistryLink(HKEY h)

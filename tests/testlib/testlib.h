@@ -23,7 +23,8 @@ bool RunUnixUntil(const std::string &cmdline, bool (*done)(const std::string &),
                   DWORD timeoutMs = 10000);
 
 // Test folders live below C:\zlvtests (and drive T:, the prefix's spare
-// drive). MakeTestFolder wipes C:\zlvtests\<name> and creates it empty.
+// drive, and the zlv... profiles of the profiles' folder). MakeTestFolder
+// wipes C:\zlvtests\<name> and creates it empty.
 std::string MakeTestFolder(const std::string &name);
 // Removes a test folder and everything below it, links included (not what
 // they point to). Refuses paths outside the test areas.
@@ -55,6 +56,18 @@ void DeleteKeyTree(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
 std::vector<std::string> SubkeyNames(HKEY h);
 // A registry link at linkPath to targetPath, both below HKEY_LOCAL_MACHINE.
 bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPath);
+
+// --- Profiles and known folders ---
+
+// The profiles' folder as ProfileList names it (ProfilesDirectory, expanded).
+std::string ProfilesFolder();
+// A known folder of the user the tests run as, unverified; "" when it has no path.
+std::string KnownFolder(const GUID &id);
+// A profile listed as Windows lists a user's: ProfileList\<sid>, in the
+// native view, with its ProfileImagePath. Its folder is the test's to make.
+// Folders named zlv... in the profiles' folder are in the test areas.
+bool AddProfileEntry(const std::string &sid, const std::string &path);
+void DropProfileEntry(const std::string &sid);
 
 // --- zlsetup.inf as the tests write it: the one builder ---
 
