@@ -1,9 +1,10 @@
 #!/bin/bash
 # Renders the real uninstall dialog on the sample installation under Xvfb and
 # saves it as docs/dialog.png, then presses OK and saves the dialog in the
-# middle of the removal as docs/removal.png (the sample's controls go
-# through a stand-in tool that takes three seconds each). Rerunning it
-# reproduces the pictures.
+# middle of the removal as docs/removal.png: the engine lists 3,000 more
+# files, and the trace goes into a pipe that nobody reads, so the run stands
+# in the write of a file's line part-way through the files while the window
+# goes on answering. Rerunning it reproduces the pictures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -52,13 +53,28 @@ grab() {
 wait_for_dialog
 grab docs/dialog.png
 
-# Esc is Cancel: nothing changes. Again, with OK pressed: the first control
-# takes three seconds to unregister.
+# Esc is Cancel: nothing changes. Then 3,000 more files of the engine's,
+# in a section of its name again (SetupAPI joins the two), and OK.
 xdotool key --clearmodifiers Escape
 for _ in $(seq 100); do xwininfo -id "$dialog" >/dev/null 2>&1 || break; sleep 0.1; done
 wineserver -w
-cp build/bin/fakeregsvr32/regsvr32.exe "$prefix/drive_c/ZelvaneSetup/regsvr32.exe"
-(cd "$prefix/drive_c/ZelvaneSetup" && ZLV_FAKE_REGSVR32_MS=3000 wine "$OLDPWD/build/bin/zlvuninst.exe" </dev/null >/dev/null 2>&1 &)
+setup="$prefix/drive_c/ZelvaneSetup"
+data="$prefix/drive_c/Program Files/Korvath/Zelvane/data"
+mkdir -p "$data"
+{
+  printf '\r\n[Core.Engine]\r\n'
+  for i in $(seq -w 0 2999); do
+    : >"$data/f$i.dat"
+    printf 'File = "data", "f%s.dat"\r\n' "$i"
+  done
+} >>"$setup/zlsetup.inf"
+# About a thousand lines fill the pipe; then the run waits in a write.
+fifo="$prefix/trace.fifo"
+rm -f "$fifo"
+mkfifo "$fifo"
+sleep 120 <"$fifo" &
+reader=$!
+(cd "$setup" && wine "$OLDPWD/build/bin/zlvuninst.exe" </dev/null >"$fifo" 2>/dev/null &)
 wait_for_dialog
 # OK has the focus: Enter presses it.
 xdotool key --clearmodifiers Return
@@ -68,3 +84,4 @@ sleep 5
 xdotool mousemove 200 200
 sleep 0.3
 grab docs/removal.png
+kill "$reader" 2>/dev/null || true

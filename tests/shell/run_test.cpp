@@ -561,6 +561,63 @@ TEST_F(RunTest, TheBarMovesWithEveryControl)
     EXPECT_TRUE(PathExists(installDir + "\\bin\\slow1.ocx"));
 }
 
+// The bar as the dialog's own thread gives it its ranges and positions,
+// written by a hook library in the program: it only grows, and stands at
+// its end before the dialog goes.
+TEST_F(RunTest, TheBarOnlyGrowsAndReachesItsEndBeforeTheDialogCloses)
+{
+    std::vector<std::string> lines;
+    for (const char *control : {"a.ocx", "b.ocx"})
+        lines.push_back(std::string("Control = \"bin\\") + control + "\"");
+    for (int i = 0; i < 20; ++i) {
+        lines.push_back("File = \"bin\", \"" + Numbered("f", i, ".dat") + "\"");
+        ASSERT_TRUE(WriteTextFile(installDir + "\\bin\\" + Numbered("f", i, ".dat"), "x"));
+    }
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(MakeDirs(installDir + "\\cache\\" + Numbered("c", i)));
+    WriteInf(MakeInf({{{"\\Components\\Engine", "Engine", "two controls, twenty files", lines}}}));
+    Install(installDir, {"\\Components\\Engine", "\\Data\\a", "\\Data\\b"});
+    UseTool("fakeregsvr32");
+    const std::string log = root + "\\bar.log";
+    HMODULE hook = LoadLibraryA((BinDir() + "\\zlvshell_barwatch.dll").c_str());
+    ASSERT_NE(nullptr, hook);
+    HOOKPROC proc = (HOOKPROC)(void *)GetProcAddress(hook, "BarWatchHook");
+    ASSERT_NE(nullptr, proc);
+    HHOOK hHook = SetWindowsHookExA(WH_CALLWNDPROC, proc, hook, 0);
+    ASSERT_NE(nullptr, hHook);
+    SetEnvironmentVariableA("ZLV_BAR_LOG", log.c_str());
+    Outcome o = Run(zlvharness::kPressOk);
+    SetEnvironmentVariableA("ZLV_BAR_LOG", NULL);
+    UnhookWindowsHookEx(hHook);
+    FreeLibrary(hook);
+    EXPECT_EQ(0u, o.exitCode);
+    std::vector<std::string> heard = TextLines(ReadTextFile(log));
+    unsigned range = 0, position = 0, positions = 0;
+    bool closed = false;
+    for (const std::string &line : heard) {
+        SCOPED_TRACE(line);
+        unsigned value = 0;
+        EXPECT_FALSE(closed) << "the bar moved after the dialog went";
+        if (sscanf(line.c_str(), "range %u", &value) == 1) {
+            range = value;
+        } else if (sscanf(line.c_str(), "position %u", &value) == 1) {
+            EXPECT_LE(position, value) << "the bar went back";
+            EXPECT_LE(value, range) << "past the bar's end";
+            position = value;
+            ++positions;
+        } else if (line == "closed") {
+            closed = true;
+        }
+    }
+    ASSERT_TRUE(closed) << "the dialog's end was not seen";
+    // Two controls, twenty files and the trace file, then two shares of
+    // 23 / 8 + 1, and one more for the end.
+    EXPECT_EQ(2u + 21u + 2u * 3u + 1u, range);
+    EXPECT_EQ(range, position) << "the bar was short of its end when the dialog went";
+    EXPECT_GE(positions, 3u) << "the bar hardly moved";
+    EXPECT_FALSE(PathExists(installDir));
+}
+
 // The program ended from outside while its tool hangs: the tool goes with
 // the program's job, nothing of it keeps running.
 struct Hung {
