@@ -122,6 +122,8 @@ OPEN_RESULT OpenBelow(HANDLE hParent, const WCHAR *pszName, size_t cchName, ACCE
 BOOL FinalPathOf(HANDLE h, WCHAR pszFinal[CCH_FINAL_PATH]);
 /* The program is a 32-bit one on 64-bit Windows. */
 BOOL RunsUnderWow64(void);
+/* The handle's object has the file id a listing of its folder gave. */
+BOOL IsObjectOfId(HANDLE h, LONGLONG llFileId);
 
 /* paths.cpp */
 /* The length of pszPath without its trailing separators, so "C:\" and "C:"
@@ -227,12 +229,19 @@ typedef struct {
     OPEN_RESULT open;          /* for PATH_OK: whether hObject holds its object */
     DWORD dwError;             /* why it was not opened, as a Windows error */
     HANDLE hObject;            /* for OPENED; the caller closes it with CloseTarget */
+    /* For the removal of a file whose own object needs no check (one in no
+     * system folder): not opened yet, but the checked folder it lies in (the
+     * checks' own handle, valid until the next check) and its name there. */
+    HANDLE hFolder;
+    WCHAR szLeaf[MAX_PATH];
 } ENTRY_TARGET;
 
 /* What the file stage does with a file entry: szPath by the destination table
  * (Windows directory, system directory or installation subdirectory), every
- * check made and, for PATH_OK, its file opened as mode says: for the
- * removal, it goes when CloseTarget closes it. */
+ * check made and, for PATH_OK, its file opened as mode says. For the
+ * removal, a file of a system folder is opened for its deletion and checked
+ * to be that folder's (hObject); any other is left for the removal to open
+ * below its checked folder (hFolder, szLeaf) once its trace line is out. */
 PATH_VERDICT CheckFileEntry(PATH_CHECKS *pChecks, const char *pszDirectory, const char *pszFileName, CHECK_MODE mode,
                             ENTRY_TARGET *pTarget);
 /* The file a control (fControl) or library entry unregisters: the

@@ -20,6 +20,8 @@ static void ClearTarget(ENTRY_TARGET *pTarget)
     pTarget->open = OPEN_ABSENT;
     pTarget->dwError = ERROR_SUCCESS;
     pTarget->hObject = NULL;
+    pTarget->hFolder = NULL;
+    pTarget->szLeaf[0] = L'\0';
 }
 
 void CloseTarget(ENTRY_TARGET *pTarget)
@@ -41,9 +43,21 @@ static void OpenLeaf(HANDLE hFolder, const WCHAR *pszLeaf, LEAF_MODE mode, const
     case LEAF_NONE:
         return;
     case LEAF_DELETE:
-        // Opened for its deletion and checked; the removal writes its trace
-        // line and only then marks it: a run ended in that write deletes
-        // nothing that no line names.
+        // The removal writes the trace line first and only then marks the
+        // file: a run ended in that write deletes nothing that no line names.
+        // One of a system folder is opened and checked now, and marked then;
+        // any other is opened for its deletion then, below its checked
+        // folder, in one call: nothing of it needs a check of its own.
+        if (!pszWithin) {
+            if (cchLeaf >= MAX_PATH) {
+                pTarget->open = OPEN_TOO_LONG;
+                return;
+            }
+            pTarget->hFolder = hFolder;
+            memcpy(pTarget->szLeaf, pszLeaf, (cchLeaf + 1) * sizeof(WCHAR));
+            pTarget->open = OPENED;
+            return;
+        }
         pTarget->open = OpenBelow(hFolder, pszLeaf, cchLeaf, DELETE, SHARE_ALL, ulOptions, pszWithin, &pTarget->hObject,
                                   NULL, &pTarget->dwError);
         return;

@@ -146,3 +146,11 @@ OPEN_RESULT OpenBelow(HANDLE hParent, const WCHAR *pszName, size_t cchName, ACCE
     *phObject = h;
     return OPENED;
 }
+
+BOOL IsObjectOfId(HANDLE h, LONGLONG llFileId)
+{
+    IO_STATUS_BLOCK io;
+    FILE_INTERNAL_INFORMATION info;
+    return NT_SUCCESS(NtQueryInformationFile(h, &io, &info, sizeof info, FileInternalInformation)) &&
+           info.IndexNumber.QuadPart == llFileId;
+}

@@ -13,17 +13,32 @@ typedef struct {
     size_t cDone;
 } FILE_STAGE;
 
+BOOL MarkTargetForDeletion(const ENTRY_TARGET *pTarget)
+{
+    HANDLE h;
+    if (pTarget->hObject)
+        return MarkForDeletion(pTarget->hObject);
+    // Opened and marked in one call: it goes when this handle closes.
+    if (!pTarget->hFolder || OpenBelow(pTarget->hFolder, pTarget->szLeaf, wcslen(pTarget->szLeaf), DELETE, SHARE_ALL,
+                                       FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, NULL, &h, NULL,
+                                       NULL) != OPENED)
+        return FALSE;
+    CloseHandle(h);
+    return TRUE;
+}
+
 // The line first, then the mark: a run ended in the write of a line leaves
 // that file for the next run, which traces and removes it. The trace file
-// goes untraced. Its disposition's result is not examined: a file that does
-// not go stays, as any failed deletion.
+// goes untraced.
 static void TraceAndDelete(void *pContext, const PLAN_FILE *pEntry, PATH_VERDICT verdict, ENTRY_TARGET *pTarget)
 {
     FILE_STAGE *pStage = (FILE_STAGE *)pContext;
     if (verdict == PATH_OK && pEntry)
         WriteTraceLine(pTarget->szPath);
-    if (verdict == PATH_OK && pTarget->hObject)
-        MarkForDeletion(pTarget->hObject);
+    // Its result is not examined: a file that does not go stays, as any
+    // failed deletion.
+    if (verdict == PATH_OK)
+        MarkTargetForDeletion(pTarget);
     CloseTarget(pTarget);
     ReportStep(STAGE_FILES, ++pStage->cDone);
 }

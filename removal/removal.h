@@ -67,7 +67,8 @@ HANDLE StartRemoval(const char *pszStartDir, const char *pszInstallDir, const ch
  * whole run; pObserver may be NULL. */
 void RunUninstall(const REMOVAL_PLAN *pPlan, const REMOVAL_OBSERVER *pObserver);
 /* The subdirectory removal of the installation directory, through the run's
- * own handle of it. FALSE when it was not swept (refused, or not there). */
+ * own handle of it, its decision made here (the run makes it beside its
+ * first stages). FALSE when it was not swept (refused, or not there). */
 BOOL SweepInstallationDirectory(PATH_CHECKS *pChecks);
 /* The last removal, through that one handle (only where it was swept). */
 void RemoveInstallationDirectory(PATH_CHECKS *pChecks, BOOL fSwept);
@@ -90,21 +91,24 @@ BOOL RunToolToItsEnd(const char *pszToolPath, char *pszCommandLine, STARTUPINFOA
 void DeleteComponentFiles(PATH_CHECKS *pChecks, const REMOVAL_PLAN *pPlan);
 /* Marks the handle's object to be deleted when its last handle closes. */
 BOOL MarkForDeletion(HANDLE h);
+/* Marks the file a check left for the removal (ENTRY_TARGET): the object it
+ * opened, or the file it names below its checked folder, opened for that. */
+BOOL MarkTargetForDeletion(const ENTRY_TARGET *pTarget);
 
 /* subdirs.cpp */
 /* Removes, deepest first, every folder below pszPath that holds no file;
  * pszPattern is "*.*" and only handed on. */
 void RemoveSubdirectories(const char *pszPath, const char *pszPattern);
-/* The same below the folder hFolder, whose final path is pszFinal and
- * whose full form (as the walk names it) is pszFullForm. */
-void RemoveSubdirectoriesBelow(HANDLE hFolder, const WCHAR *pszFinal, const WCHAR *pszFullForm);
+/* The same below the folder hFolder, whose full form (as the walk names it)
+ * is pszFullForm. */
+void RemoveSubdirectoriesBelow(HANDLE hFolder, const WCHAR *pszFullForm);
 /* One folder that a listing of hParent found, cchName characters of pszName
- * (an embedded NUL is part of it): opened below hParent as itself (never
- * through a link that took its name since the listing, never out of the
- * folder swept, whose final path is pszRoot), walked, and removed through
- * its own handle once empty. cbChildPath: the bytes its path takes in the
- * code page, which the walk's buffers bound. */
-void RemoveChildDirectory(HANDLE hParent, const WCHAR *pszRoot, const WCHAR *pszName, size_t cchName,
+ * (an embedded NUL is part of it) with the file id the listing gave: opened
+ * below hParent as that very object (never a link that took its name since
+ * the listing), walked, and removed through its own handle once empty.
+ * cbChildPath: the bytes its path takes in the code page, which the walk's
+ * buffers bound. */
+void RemoveChildDirectory(HANDLE hParent, const WCHAR *pszName, size_t cchName, LONGLONG llFileId,
                           size_t cbChildPath);
 
 /* registry.cpp */

@@ -351,7 +351,7 @@ TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
     BeginPathChecks(&checks, base.c_str(), CHECK_FOR_REMOVAL);
     ASSERT_EQ(PATH_OK, CheckFileEntry(&checks, "bin", "first.dll", CHECK_FOR_REMOVAL, &target));
     // As the removal acts: marked through the checked handle, gone when it closes.
-    ASSERT_TRUE(MarkForDeletion(target.hObject));
+    ASSERT_TRUE(MarkTargetForDeletion(&target));
     CloseTarget(&target);
     EXPECT_FALSE(PathExists(base + "\\bin\\first.dll"));
     ASSERT_TRUE(MoveFileA((base + "\\bin").c_str(), (base + "\\bin.away").c_str()));
@@ -359,8 +359,8 @@ TEST(PathsTest, AFolderSwappedForALinkAfterItsCheckIsNotFollowed)
     // Windows deletes the checked folder's own file through its handle;
     // Wine names the file by its folder's old path when it deletes it, sees
     // that another file is there now, and deletes neither.
-    if (CheckFileEntry(&checks, "bin", "second.dll", CHECK_FOR_REMOVAL, &target) == PATH_OK && target.hObject)
-        MarkForDeletion(target.hObject);
+    if (CheckFileEntry(&checks, "bin", "second.dll", CHECK_FOR_REMOVAL, &target) == PATH_OK)
+        MarkTargetForDeletion(&target);
     CloseTarget(&target);
     EndPathChecks(&checks);
     EXPECT_EQ("outside", ReadTextFile(root + "\\outside\\second.dll")) << "a file outside was deleted";

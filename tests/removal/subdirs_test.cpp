@@ -229,24 +229,40 @@ TEST_F(SubdirsTest, AFolderListedThenSwappedForALinkIsNotFollowed)
 {
     const std::string inst = root + "\\inst";
     ASSERT_TRUE(MakeDirs(inst + "\\sub\\empty"));
+    ASSERT_TRUE(MakeDirs(inst + "\\emptylink"));
     ASSERT_TRUE(MakeDirs(root + "\\outside\\empty1"));
     ASSERT_TRUE(MakeDirs(root + "\\outsideempty"));
     HANDLE h = CreateFileA(inst.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    WCHAR final[CCH_FINAL_PATH];
-    ASSERT_TRUE(FinalPathOf(h, final));
+    // The file ids a listing gives: each folder's own.
+    auto listedId = [](const std::string &path) {
+        BY_HANDLE_FILE_INFORMATION info = {};
+        HANDLE f = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+        EXPECT_NE(INVALID_HANDLE_VALUE, f) << path;
+        EXPECT_TRUE(GetFileInformationByHandle(f, &info)) << path;
+        CloseHandle(f);
+        return (LONGLONG)(((ULONGLONG)info.nFileIndexHigh << 32) | info.nFileIndexLow);
+    };
+    const LONGLONG subId = listedId(inst + "\\sub"), emptyId = listedId(inst + "\\emptylink");
     // Found by the listing as a plain folder; then swapped.
     ASSERT_TRUE(MoveFileA((inst + "\\sub").c_str(), (inst + "\\sub.away").c_str()));
     ASSERT_TRUE(MakeSymlink(root + "\\outside", inst + "\\sub"));
-    RemoveChildDirectory(h, final, L"sub", 3, inst.size() + 4);
+    RemoveChildDirectory(h, L"sub", 3, subId, inst.size() + 4);
     EXPECT_TRUE(IsDirectory(root + "\\outside\\empty1")) << "the sweep entered the link";
     EXPECT_TRUE(PathExists(inst + "\\sub"));
-    // A link to an empty folder: removed, Wine would take the folder it leads to.
+    // An empty folder swapped for a link to an empty folder: not removed,
+    // which under Wine would take the folder it leads to.
+    ASSERT_TRUE(RemoveDirectoryA((inst + "\\emptylink").c_str()));
     ASSERT_TRUE(MakeSymlink(root + "\\outsideempty", inst + "\\emptylink"));
-    RemoveChildDirectory(h, final, L"emptylink", 9, inst.size() + 10);
+    RemoveChildDirectory(h, L"emptylink", 9, emptyId, inst.size() + 10);
     EXPECT_TRUE(IsDirectory(root + "\\outsideempty")) << "the folder a link leads to was removed";
+    // The folder the listing found, where it is, goes.
+    ASSERT_TRUE(MakeDirs(inst + "\\plain"));
+    RemoveChildDirectory(h, L"plain", 5, listedId(inst + "\\plain"), inst.size() + 6);
+    EXPECT_FALSE(PathExists(inst + "\\plain")) << "the listed folder itself was not removed";
     CloseHandle(h);
 }
 
