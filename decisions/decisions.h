@@ -16,6 +16,9 @@
  *   entries.cpp       an entry's path formed, checked, and its object opened
  *   command.cpp       the registration tool's quoted command line
  *   sweeproot.cpp     which installation directories may be swept
+ *   keys.cpp          the keys of the product's tree, each opened as itself:
+ *                     the tree's key by its path, every key below it by its
+ *                     counted name relative to its parent
  *   installation.cpp  what the registry says is installed
  *   walk.cpp          the walks of the setup information, and of the entries
  *                     of the installed components with their verdicts
@@ -258,8 +261,35 @@ PATH_VERDICT CheckSweepRoot(const char *pszDir);
  * handle is the checks' own; EndPathChecks closes it. */
 PATH_VERDICT OpenSweepRoot(PATH_CHECKS *pChecks, const char *pszInstallDir, HANDLE *phFolder);
 
+/* keys.cpp
+ *
+ * The product's tree as the deletion and the installation look-up both open
+ * it: a key opened as itself is the key the listing of its parent found,
+ * and a registry link is the link, never its target. */
+/* A key name as a listing passes it on: longer ones fit no key path. */
+#define CCH_KEY_NAME (CB_KEY_PATH - 1)
+/* The name the registry gives a key ("\REGISTRY\Machine\Software\..."). */
+#define CCH_REGISTRY_NAME 640
+/* pszPath below HKEY_LOCAL_MACHINE, in the program's view (Software is
+ * Software\Wow6432Node under WOW64), opened as itself; a link on its way is
+ * followed, as by every open by a path. ERROR_SUCCESS, or why not. */
+LONG OpenTreeKey(const WCHAR *pszPath, REGSAM sam, HKEY *phKey);
+/* The cchName characters of pszName, NULs among them, one name below
+ * hParent, opened as itself. ERROR_SUCCESS, or why not. */
+LONG OpenSubkey(HKEY hParent, const WCHAR *pszName, size_t cchName, REGSAM sam, HKEY *phKey);
+/* The counted name of hKey's subkey number dwIndex (no terminator):
+ * ERROR_NO_MORE_ITEMS after the last, ERROR_MORE_DATA for a name longer
+ * than CCH_KEY_NAME. */
+LONG ListSubkey(HKEY hKey, DWORD dwIndex, WCHAR pszName[CCH_KEY_NAME], size_t *pcchName);
+/* A key opened as itself is a registry link. */
+BOOL IsRegistryLink(HKEY hKey);
+/* The registry's name of hKey, counted: the target's when a link on the way
+ * to it was followed. FALSE when it cannot be read or does not fit. */
+BOOL RegistryNameOf(HKEY hKey, WCHAR pszName[CCH_REGISTRY_NAME], size_t *pcchName);
+
 /* installation.cpp: what the registry says is installed. Product keys are
- * registry paths below HKEY_LOCAL_MACHINE. */
+ * registry paths below HKEY_LOCAL_MACHINE, each key opened as keys.cpp
+ * opens it: the product key by its path, its Installation below it. */
 typedef enum {
     INSTALL_FOUND = 0,
     INSTALL_KEY_TOO_LONG,   /* the installation key's path does not fit */
@@ -269,7 +299,8 @@ typedef enum {
     INSTALL_NOT_STRING,     /* "ZLV Path" is not REG_SZ or REG_EXPAND_SZ */
     INSTALL_NOT_USABLE,     /* unterminated, empty, relative, or a device path */
     INSTALL_NOT_WHOLE,      /* bytes that are no whole characters of the code page */
-    INSTALL_NOT_EXACT       /* the code page spells it as another folder */
+    INSTALL_NOT_EXACT,      /* the code page spells it as another folder */
+    INSTALL_KEY_LINK        /* the product key or its Installation is a registry link */
 } INSTALL_LOOKUP;
 /* Reads "ZLV Path" of the product's installation key into pszDir; pszDir is
  * empty unless INSTALL_FOUND. */
@@ -279,9 +310,12 @@ BOOL FindInstallation(const char *pszProductKey, char pszDir[CB_INSTALL_DIR]);
 /* A short English phrase, for reports. */
 const char *DescribeInstallationLookup(INSTALL_LOOKUP lookup);
 /* The component's key (the product key followed directly by the component
- * key) exists. A path longer than 255 characters names no component. */
+ * key) exists as the tree's deletion finds it: opened as itself (a link is
+ * there because the link is), and reached through no link below the
+ * product key's parent. A path longer than 255 characters names no
+ * component. */
 BOOL IsComponentInstalled(const char *pszProductKey, const char *pszComponentKey);
-/* The product's fixed registry tree exists. */
+/* The product's fixed registry tree exists: its key, opened as itself. */
 BOOL ProductTreeExists(void);
 /* The setup-information file's path: the start directory followed by
  * "\zlsetup.inf". FALSE when it does not fit 256 bytes. */
