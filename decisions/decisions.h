@@ -268,8 +268,6 @@ PATH_VERDICT OpenSweepRoot(PATH_CHECKS *pChecks, const char *pszInstallDir, HAND
  * and a registry link is the link, never its target. */
 /* A key name as a listing passes it on: longer ones fit no key path. */
 #define CCH_KEY_NAME (CB_KEY_PATH - 1)
-/* The name the registry gives a key ("\REGISTRY\Machine\Software\..."). */
-#define CCH_REGISTRY_NAME 640
 /* pszPath below HKEY_LOCAL_MACHINE, in the program's view (Software is
  * Software\Wow6432Node under WOW64), opened as itself; a link on its way is
  * followed, as by every open by a path. ERROR_SUCCESS, or why not. */
@@ -283,9 +281,6 @@ LONG OpenSubkey(HKEY hParent, const WCHAR *pszName, size_t cchName, REGSAM sam, 
 LONG ListSubkey(HKEY hKey, DWORD dwIndex, WCHAR pszName[CCH_KEY_NAME], size_t *pcchName);
 /* A key opened as itself is a registry link. */
 BOOL IsRegistryLink(HKEY hKey);
-/* The registry's name of hKey, counted: the target's when a link on the way
- * to it was followed. FALSE when it cannot be read or does not fit. */
-BOOL RegistryNameOf(HKEY hKey, WCHAR pszName[CCH_REGISTRY_NAME], size_t *pcchName);
 
 /* installation.cpp: what the registry says is installed. Product keys are
  * registry paths below HKEY_LOCAL_MACHINE, each key opened as keys.cpp
@@ -313,7 +308,8 @@ const char *DescribeInstallationLookup(INSTALL_LOOKUP lookup);
  * key) exists as the tree's deletion finds it: opened as itself (a link is
  * there because the link is), and reached through no link below the
  * product key's parent. A path longer than 255 characters names no
- * component. */
+ * component. The key that holds it is kept open for the next component of
+ * the same holder. */
 BOOL IsComponentInstalled(const char *pszProductKey, const char *pszComponentKey);
 /* The product's fixed registry tree exists: its key, opened as itself. */
 BOOL ProductTreeExists(void);

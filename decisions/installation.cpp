@@ -130,107 +130,129 @@ const char *DescribeInstallationLookup(INSTALL_LOOKUP lookup)
     return "unknown";
 }
 
-// The registry's name of the product key's parent (for the product's under
-// WOW64 "\REGISTRY\Machine\Software\Wow6432Node\Korvath"), read once for
-// all the components of one product key: only the text of the name is kept,
-// so a key that changed since can only fail to match it.
-static BOOL ReadProductParentName(const char *pszProductKey, WCHAR pszName[CCH_REGISTRY_NAME], size_t *pcchName)
+// The key that holds a component's key ("Components" for the sample's),
+// opened once for all the components it holds, as the tree's deletion
+// reaches it: the product key's parent by its path, as the deletion opens
+// the product key (a link on that way is followed by both), then each name
+// from the product key's last one on as itself, and refused where it is a
+// link, which the deletion never enters. It is taken again only for the same
+// path below the same product key, and opened anew when it lacks the key
+// asked for: a key deleted since holds none.
+typedef struct {
+    WCHAR szPath[CB_LOOKUP_PATH];
+    size_t cProductNames;
+    HKEY hKey;
+} HOLDER_KEY;
+static HOLDER_KEY g_holder;
+
+// The next name of the path at *ppsz, as the registry reads a path (empty
+// names are none), and its length; FALSE after the last.
+static BOOL NextName(const WCHAR **ppsz, const WCHAR **ppszName, size_t *pcch)
 {
-    static char s_szFor[CB_LOOKUP_PATH];
-    static WCHAR s_szName[CCH_REGISTRY_NAME];
-    static size_t s_cchName;
-    if (s_cchName == 0 || strcmp(s_szFor, pszProductKey) != 0) {
-        WCHAR szWide[CB_LOOKUP_PATH];
-        HKEY hKey;
-        s_cchName = 0;
-        if (!JoinStrings(s_szFor, sizeof s_szFor, pszProductKey, NULL) ||
-            !WideFromAnsi(pszProductKey, szWide, sizeof szWide / sizeof szWide[0]) ||
-            OpenTreeKey(szWide, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
-            return FALSE;
-        size_t cch = 0;
-        BOOL fRead = RegistryNameOf(hKey, s_szName, &cch);
-        RegCloseKey(hKey);
-        while (fRead && cch > 0 && s_szName[cch - 1] != L'\\')
-            --cch;
-        // Without its last backslash; none at all: no name of a key below
-        // HKEY_LOCAL_MACHINE.
-        if (!fRead || cch <= 1)
-            return FALSE;
-        s_cchName = cch - 1;
-    }
-    memcpy(pszName, s_szName, s_cchName * sizeof(WCHAR));
-    *pcchName = s_cchName;
+    while (**ppsz == L'\\')
+        ++*ppsz;
+    if (**ppsz == L'\0')
+        return FALSE;
+    *ppszName = *ppsz;
+    *pcch = wcscspn(*ppsz, L"\\");
+    *ppsz += *pcch;
     return TRUE;
 }
 
-// The name the registry gives the key of pszPath, the product key followed
-// by a component's key, when no link below the product key's parent was
-// followed on the way: the parent's name, then pszPath's components from the
-// product key's last one on (which the component's key may lengthen: it is
-// appended as it stands), each after one backslash.
-static BOOL FormRegistryName(const char *pszProductKey, const WCHAR *pszPath, WCHAR pszName[CCH_REGISTRY_NAME],
-                             size_t *pcchName)
+static size_t CountNames(const WCHAR *pszPath)
 {
-    WCHAR szProduct[CB_LOOKUP_PATH];
-    size_t cch;
-    if (!WideFromAnsi(pszProductKey, szProduct, sizeof szProduct / sizeof szProduct[0]) ||
-        !ReadProductParentName(pszProductKey, pszName, &cch))
-        return FALSE;
-    // The product key's components above its last one, as the registry
-    // reads a path: empty ones name nothing.
-    size_t cAbove = 0;
-    for (const WCHAR *p = szProduct; *p; ++p)
-        if (*p != L'\\' && (p[1] == L'\\' || p[1] == L'\0'))
-            ++cAbove;
-    if (cAbove == 0)
-        return FALSE;
-    --cAbove;
-    const WCHAR *p = pszPath;
-    for (;;) {
-        while (*p == L'\\')
-            ++p;
-        if (*p == L'\0')
-            break;
-        size_t cchPart = wcscspn(p, L"\\");
-        if (cAbove > 0) {
-            --cAbove;
-        } else {
-            if (cch + 1 + cchPart > CCH_REGISTRY_NAME)
-                return FALSE;
-            pszName[cch] = L'\\';
-            memcpy(pszName + cch + 1, p, cchPart * sizeof(WCHAR));
-            cch += 1 + cchPart;
-        }
-        p += cchPart;
+    const WCHAR *pszName;
+    size_t cch, cNames = 0;
+    while (NextName(&pszPath, &pszName, &cch))
+        ++cNames;
+    return cNames;
+}
+
+// The holder whose path is pszPath, below a product key of cProductNames
+// names; NULL where it cannot be opened or a name below the product key's
+// parent is a link. A product key of one name has HKEY_LOCAL_MACHINE as its
+// parent, which holds no tree of its own.
+static HKEY OpenHolder(const WCHAR *pszPath, size_t cProductNames)
+{
+    WCHAR szParent[CB_LOOKUP_PATH];
+    const WCHAR *p = pszPath, *pszName;
+    size_t cch, cchParent = 0;
+    size_t cNames = CountNames(pszPath);
+    if (cProductNames < 2 || cNames + 1 < cProductNames)
+        return NULL;
+    for (size_t i = 0; i + 1 < cProductNames && NextName(&p, &pszName, &cch); ++i) {
+        if (cchParent > 0)
+            szParent[cchParent++] = L'\\';
+        memcpy(szParent + cchParent, pszName, cch * sizeof(WCHAR));
+        cchParent += cch;
     }
-    *pcchName = cch;
-    return TRUE;
+    szParent[cchParent] = L'\0';
+    HKEY hKey;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szParent, 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+        return NULL;
+    while (NextName(&p, &pszName, &cch)) {
+        HKEY hNext;
+        LONG rc = OpenSubkey(hKey, pszName, cch, KEY_QUERY_VALUE, &hNext);
+        RegCloseKey(hKey);
+        if (rc != ERROR_SUCCESS)
+            return NULL;
+        hKey = hNext;
+        if (IsRegistryLink(hKey)) {
+            RegCloseKey(hKey);
+            return NULL;
+        }
+    }
+    return hKey;
 }
 
 BOOL IsComponentInstalled(const char *pszProductKey, const char *pszComponentKey)
 {
     char szLookup[CB_LOOKUP_PATH];
     WCHAR szWide[CB_LOOKUP_PATH];
-    WCHAR szExpected[CCH_REGISTRY_NAME];
-    WCHAR szFound[CCH_REGISTRY_NAME];
-    size_t cchExpected, cchFound;
-    HKEY hKey;
+    WCHAR szProduct[CB_LOOKUP_PATH];
 
     // A key path that does not fit names no installed component.
     if (!JoinStrings(szLookup, sizeof szLookup, pszProductKey, pszComponentKey, NULL) ||
         !WideFromAnsi(szLookup, szWide, sizeof szWide / sizeof szWide[0]) ||
-        !FormRegistryName(pszProductKey, szWide, szExpected, &cchExpected))
+        !WideFromAnsi(pszProductKey, szProduct, sizeof szProduct / sizeof szProduct[0]))
         return FALSE;
-    // Opened as itself, a link is there because the link is. A link on the
-    // way is followed by the open and shows in the key's name: the tree's
-    // deletion, which opens each key below its parent as itself, never
-    // reaches a key through one.
-    if (OpenTreeKey(szWide, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+    // The component's own key is the path's last name, and its holder the
+    // path before it. Appended as it stands, the component's key may only
+    // lengthen the product key's last name.
+    WCHAR szLast[CB_LOOKUP_PATH];
+    const WCHAR *p = szWide, *pszName, *pszLast = NULL;
+    size_t cch, cchLast = 0;
+    while (NextName(&p, &pszName, &cch)) {
+        pszLast = pszName;
+        cchLast = cch;
+    }
+    if (!pszLast)
         return FALSE;
-    BOOL fInTree = RegistryNameOf(hKey, szFound, &cchFound) &&
-                   SameName(szFound, (int)cchFound, szExpected, (int)cchExpected);
-    RegCloseKey(hKey);
-    return fInTree;
+    memcpy(szLast, pszLast, cchLast * sizeof(WCHAR));
+    szWide[pszLast - szWide] = L'\0';
+    const size_t cProductNames = CountNames(szProduct);
+    for (int iOpen = 0; iOpen < 2; ++iOpen) {
+        BOOL fTakenAgain = iOpen == 0 && g_holder.hKey && g_holder.cProductNames == cProductNames &&
+                           wcscmp(g_holder.szPath, szWide) == 0;
+        if (!fTakenAgain) {
+            if (g_holder.hKey)
+                RegCloseKey(g_holder.hKey);
+            g_holder.hKey = OpenHolder(szWide, cProductNames);
+            if (!g_holder.hKey)
+                return FALSE;
+            memcpy(g_holder.szPath, szWide, sizeof szWide);
+            g_holder.cProductNames = cProductNames;
+        }
+        // Opened as itself, a link is there because the link is.
+        HKEY hKey;
+        if (OpenSubkey(g_holder.hKey, szLast, cchLast, KEY_QUERY_VALUE, &hKey) == ERROR_SUCCESS) {
+            RegCloseKey(hKey);
+            return TRUE;
+        }
+        if (!fTakenAgain)
+            return FALSE;
+    }
+    return FALSE;
 }
 
 BOOL ProductTreeExists(void)

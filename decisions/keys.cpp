@@ -1,8 +1,7 @@
 // The keys of the product's tree as the deletion and the installation
 // look-up open them: the tree's own key by its path (OpenTreeKey), every key
 // below it by its counted name relative to its parent (OpenSubkey,
-// ListSubkey), each as itself; whether a key is a registry link, and the
-// name the registry gives a key.
+// ListSubkey), each as itself, and whether a key is a registry link.
 #include "decisions.h"
 
 #include <winternl.h>
@@ -13,12 +12,9 @@ extern "C" {
 NTSTATUS NTAPI NtOpenKey(PHANDLE KeyHandle, ACCESS_MASK DesiredAccess, POBJECT_ATTRIBUTES ObjectAttributes);
 NTSTATUS NTAPI NtEnumerateKey(HANDLE KeyHandle, ULONG Index, int KeyInformationClass, PVOID KeyInformation,
                               ULONG Length, PULONG ResultLength);
-NTSTATUS NTAPI NtQueryKey(HANDLE KeyHandle, int KeyInformationClass, PVOID KeyInformation, ULONG Length,
-                          PULONG ResultLength);
 }
 
 #define ZLV_KEY_BASIC_INFORMATION 0
-#define ZLV_KEY_NAME_INFORMATION  3
 #define ZLV_STATUS_BUFFER_OVERFLOW ((NTSTATUS)0x80000005)
 #define ZLV_STATUS_NO_MORE_ENTRIES ((NTSTATUS)0x8000001A)
 
@@ -30,11 +26,6 @@ typedef struct {
     ULONG NameLength; // in bytes
     WCHAR Name[CCH_KEY_NAME];
 } KEY_BASIC_BUFFER;
-
-typedef struct {
-    ULONG NameLength; // in bytes
-    WCHAR Name[CCH_REGISTRY_NAME];
-} KEY_NAME_BUFFER;
 
 LONG OpenTreeKey(const WCHAR *pszPath, REGSAM sam, HKEY *phKey)
 {
@@ -95,19 +86,4 @@ BOOL IsRegistryLink(HKEY hKey)
     DWORD dwType;
     return RegQueryValueExW(hKey, L"SymbolicLinkValue", NULL, &dwType, NULL, NULL) == ERROR_SUCCESS &&
            dwType == REG_LINK;
-}
-
-BOOL RegistryNameOf(HKEY hKey, WCHAR pszName[CCH_REGISTRY_NAME], size_t *pcchName)
-{
-    KEY_NAME_BUFFER info;
-    ULONG cbInfo = 0;
-    *pcchName = 0;
-    if (!NT_SUCCESS(NtQueryKey(hKey, ZLV_KEY_NAME_INFORMATION, &info, sizeof info, &cbInfo)))
-        return FALSE;
-    size_t cch = info.NameLength / sizeof(WCHAR);
-    if (cch > CCH_REGISTRY_NAME)
-        return FALSE;
-    memcpy(pszName, info.Name, cch * sizeof(WCHAR));
-    *pcchName = cch;
-    return TRUE;
 }

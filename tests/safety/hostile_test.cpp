@@ -802,9 +802,12 @@ void InstallationLinked(Case &c)
     LinkToOtherProduct(c, "\\Installation");
 }
 
-void ComponentKeyLinked(Case &c)
+// The Viewer's key a link to a key that does not exist: it is there all the same.
+void ComponentKeysLinked(Case &c)
 {
     LinkToOtherProduct(c, "\\Components\\Report");
+    DeleteKeyTree(c.Expand("{P}\\Components\\Viewer"));
+    ASSERT_TRUE(CreateRegistryLink(c.Expand("{P}\\Components\\Viewer"), kOtherProduct + std::string("\\Absent")));
 }
 
 void ComponentsLinked(Case &c)
@@ -845,10 +848,10 @@ TEST(HostileTest, RegistryLinks)
                     .stays = Cat({kOtherStays, productFiles, {"{K}\\Installation", "{K}\\Components\\Engine"}})},
          .checker = true},
         // A component's key a link: installed because the link is there, as
-        // the tree's deletion finds it, and it goes as itself; where it
-        // points stays.
-        {.name = "a component key a registry link to another product's",
-         .prepare = ComponentKeyLinked,
+        // the tree's deletion finds it, whether it leads to a key or to none,
+        // and it goes as itself; where it points stays.
+        {.name = "component keys registry links to another product's key and to none",
+         .prepare = ComponentKeysLinked,
          .expect = {.items = kSampleItems,
                     .trace = kSampleTrace,
                     .starts = kSampleStarts,
