@@ -170,8 +170,9 @@ static size_t CountNames(const WCHAR *pszPath)
 
 // The holder whose path is pszPath, below a product key of cProductNames
 // names; NULL where it cannot be opened or a name below the product key's
-// parent is a link. A product key of one name has HKEY_LOCAL_MACHINE as its
-// parent, which holds no tree of its own.
+// parent is a link. A product key of one name would be a root key of the
+// machine's registry (Software, System), no product's tree: nothing below
+// it is a component's.
 static HKEY OpenHolder(const WCHAR *pszPath, size_t cProductNames)
 {
     WCHAR szParent[CB_LOOKUP_PATH];
