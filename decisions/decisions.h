@@ -16,6 +16,9 @@
  *   entries.cpp       an entry's path formed, checked, and its object opened
  *   command.cpp       the registration tool's quoted command line
  *   sweeproot.cpp     which installation directories may be swept
+ *   keys.cpp          the keys of the product's tree, each opened as itself:
+ *                     the tree's key by its path, every key below it by its
+ *                     counted name relative to its parent
  *   installation.cpp  what the registry says is installed
  *   startup.cpp       the checks of the start, for the program and the checker
  *   plan.cpp          REMOVAL_PLAN: what OK removes, taken from the library once
@@ -295,8 +298,30 @@ PATH_VERDICT CheckSweepRoot(const char *pszDir);
  * EndPathChecks closes it. */
 PATH_VERDICT SweepRootOf(const PATH_CHECKS *pChecks, HANDLE *phFolder);
 
+/* keys.cpp
+ *
+ * The product's tree as the deletion and the installation look-up both open
+ * it: a key opened as itself is the key the listing of its parent found,
+ * and a registry link is the link, never its target. */
+/* A key name as a listing passes it on: longer ones fit no key path. */
+#define CCH_KEY_NAME (CB_KEY_PATH - 1)
+/* pszPath below HKEY_LOCAL_MACHINE, in the program's view (Software is
+ * Software\Wow6432Node under WOW64), opened as itself; a link on its way is
+ * followed, as by every open by a path. ERROR_SUCCESS, or why not. */
+LONG OpenTreeKey(const WCHAR *pszPath, REGSAM sam, HKEY *phKey);
+/* The cchName characters of pszName, NULs among them, one name below
+ * hParent, opened as itself. ERROR_SUCCESS, or why not. */
+LONG OpenSubkey(HKEY hParent, const WCHAR *pszName, size_t cchName, REGSAM sam, HKEY *phKey);
+/* The counted name of hKey's subkey number dwIndex (no terminator):
+ * ERROR_NO_MORE_ITEMS after the last, ERROR_MORE_DATA for a name longer
+ * than CCH_KEY_NAME. */
+LONG ListSubkey(HKEY hKey, DWORD dwIndex, WCHAR pszName[CCH_KEY_NAME], size_t *pcchName);
+/* A key opened as itself is a registry link. */
+BOOL IsRegistryLink(HKEY hKey);
+
 /* installation.cpp: what the registry says is installed. Product keys are
- * registry paths below HKEY_LOCAL_MACHINE. */
+ * registry paths below HKEY_LOCAL_MACHINE, each key opened as keys.cpp
+ * opens it: the product key by its path, its Installation below it. */
 typedef enum {
     INSTALL_FOUND = 0,
     INSTALL_KEY_TOO_LONG,   /* the installation key's path does not fit */
@@ -307,7 +332,8 @@ typedef enum {
     INSTALL_NOT_USABLE,     /* unterminated, empty, relative, or a device path */
     INSTALL_NOT_WHOLE,      /* bytes that are no whole characters of the code page */
     INSTALL_NOT_EXACT,      /* the code page spells it as another folder */
-    INSTALL_NOT_REACHED     /* a folder name ends in a blank or a dot: no Win32 name reaches it */
+    INSTALL_NOT_REACHED,    /* a folder name ends in a blank or a dot: no Win32 name reaches it */
+    INSTALL_KEY_LINK        /* the product key or its Installation is a registry link */
 } INSTALL_LOOKUP;
 /* Reads "ZLV Path" of the product's installation key into pszDir; pszDir is
  * empty unless INSTALL_FOUND. */
@@ -317,9 +343,13 @@ BOOL FindInstallation(const char *pszProductKey, char pszDir[CB_INSTALL_DIR]);
 /* A short English phrase, for reports. */
 const char *DescribeInstallationLookup(INSTALL_LOOKUP lookup);
 /* The component's key (the product key followed directly by the component
- * key) exists. A path longer than 255 characters names no component. */
+ * key) exists as the tree's deletion finds it: opened as itself (a link is
+ * there because the link is), and reached through no link below the
+ * product key's parent. A path longer than 255 characters names no
+ * component. The key that holds it is kept open for the next component of
+ * the same holder. */
 BOOL IsComponentInstalled(const char *pszProductKey, const char *pszComponentKey);
-/* The product's fixed registry tree exists. */
+/* The product's fixed registry tree exists: its key, opened as itself. */
 BOOL ProductTreeExists(void);
 /* The setup-information file's path: the start directory followed by
  * "\zlsetup.inf". FALSE when it does not fit 256 bytes. */

@@ -59,19 +59,43 @@ static BOOL IsValueSpelledExactly(HKEY hKey, const char *pszAnsi)
     return IsExactSpelling(szWide, pszAnsi);
 }
 
+// The product key and its Installation, each opened as the tree's deletion
+// opens it. Read through a link, "ZLV Path" and the components would be
+// another product's, and OK would remove that product's folder.
+static INSTALL_LOOKUP OpenInstallationKey(const char *pszProductKey, HKEY *phKey)
+{
+    WCHAR szWide[CB_LOOKUP_PATH];
+    HKEY hProduct;
+    if (!WideFromAnsi(pszProductKey, szWide, sizeof szWide / sizeof szWide[0]) ||
+        OpenTreeKey(szWide, KEY_QUERY_VALUE, &hProduct) != ERROR_SUCCESS)
+        return INSTALL_NO_KEY;
+    INSTALL_LOOKUP result = INSTALL_FOUND;
+    if (IsRegistryLink(hProduct))
+        result = INSTALL_KEY_LINK;
+    else if (OpenSubkey(hProduct, INSTALLATION_KEY_NAMEW, wcslen(INSTALLATION_KEY_NAMEW), KEY_QUERY_VALUE, phKey) !=
+             ERROR_SUCCESS)
+        result = INSTALL_NO_KEY;
+    else if (IsRegistryLink(*phKey)) {
+        RegCloseKey(*phKey);
+        result = INSTALL_KEY_LINK;
+    }
+    RegCloseKey(hProduct);
+    return result;
+}
+
 INSTALL_LOOKUP LookUpInstallation(const char *pszProductKey, char pszDir[CB_INSTALL_DIR])
 {
     char szLookup[CB_LOOKUP_PATH];
     WCHAR szWide[CB_INSTALL_DIR];
     HKEY hKey;
     DWORD dwType = REG_NONE;
-    INSTALL_LOOKUP result = INSTALL_FOUND;
 
     pszDir[0] = '\0';
     if (!JoinStrings(szLookup, sizeof szLookup, pszProductKey, "\\" INSTALLATION_KEY_NAME, NULL))
         return INSTALL_KEY_TOO_LONG;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, szLookup, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return INSTALL_NO_KEY;
+    INSTALL_LOOKUP result = OpenInstallationKey(pszProductKey, &hKey);
+    if (result != INSTALL_FOUND)
+        return result;
     DWORD cbData = CB_INSTALL_DIR;
     LONG rc = RegQueryValueExA(hKey, INSTALL_DIR_VALUE, NULL, &dwType, (BYTE *)pszDir, &cbData);
     // An empty or relative directory would point the removal at the current
@@ -127,28 +151,142 @@ const char *DescribeInstallationLookup(INSTALL_LOOKUP lookup)
         return "\"ZLV Path\" holds a character the code page cannot spell";
     case INSTALL_NOT_REACHED:
         return "\"ZLV Path\" has a folder name ending in a blank or a dot, which Windows strips";
+    case INSTALL_KEY_LINK:
+        return "the product key or its key Installation is a registry link";
     }
     return "unknown";
+}
+
+// The key that holds a component's key ("Components" for the sample's),
+// opened once for all the components it holds, as the tree's deletion
+// reaches it: the product key's parent by its path, as the deletion opens
+// the product key (a link on that way is followed by both), then each name
+// from the product key's last one on as itself, and refused where it is a
+// link, which the deletion never enters. It is taken again only for the same
+// path below the same product key, and opened anew when it lacks the key
+// asked for: a key deleted since holds none.
+typedef struct {
+    WCHAR szPath[CB_LOOKUP_PATH];
+    size_t cProductNames;
+    HKEY hKey;
+} HOLDER_KEY;
+static HOLDER_KEY g_holder;
+
+// The next name of the path at *ppsz, as the registry reads a path (empty
+// names are none), and its length; FALSE after the last.
+static BOOL NextName(const WCHAR **ppsz, const WCHAR **ppszName, size_t *pcch)
+{
+    while (**ppsz == L'\\')
+        ++*ppsz;
+    if (**ppsz == L'\0')
+        return FALSE;
+    *ppszName = *ppsz;
+    *pcch = wcscspn(*ppsz, L"\\");
+    *ppsz += *pcch;
+    return TRUE;
+}
+
+static size_t CountNames(const WCHAR *pszPath)
+{
+    const WCHAR *pszName;
+    size_t cch, cNames = 0;
+    while (NextName(&pszPath, &pszName, &cch))
+        ++cNames;
+    return cNames;
+}
+
+// The holder whose path is pszPath, below a product key of cProductNames
+// names; NULL where it cannot be opened or a name below the product key's
+// parent is a link. A product key of one name would be a root key of the
+// machine's registry (Software, System), no product's tree: nothing below
+// it is a component's.
+static HKEY OpenHolder(const WCHAR *pszPath, size_t cProductNames)
+{
+    WCHAR szParent[CB_LOOKUP_PATH];
+    const WCHAR *p = pszPath, *pszName;
+    size_t cch, cchParent = 0;
+    size_t cNames = CountNames(pszPath);
+    if (cProductNames < 2 || cNames + 1 < cProductNames)
+        return NULL;
+    for (size_t i = 0; i + 1 < cProductNames && NextName(&p, &pszName, &cch); ++i) {
+        if (cchParent > 0)
+            szParent[cchParent++] = L'\\';
+        memcpy(szParent + cchParent, pszName, cch * sizeof(WCHAR));
+        cchParent += cch;
+    }
+    szParent[cchParent] = L'\0';
+    HKEY hKey;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szParent, 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+        return NULL;
+    while (NextName(&p, &pszName, &cch)) {
+        HKEY hNext;
+        LONG rc = OpenSubkey(hKey, pszName, cch, KEY_QUERY_VALUE, &hNext);
+        RegCloseKey(hKey);
+        if (rc != ERROR_SUCCESS)
+            return NULL;
+        hKey = hNext;
+        if (IsRegistryLink(hKey)) {
+            RegCloseKey(hKey);
+            return NULL;
+        }
+    }
+    return hKey;
 }
 
 BOOL IsComponentInstalled(const char *pszProductKey, const char *pszComponentKey)
 {
     char szLookup[CB_LOOKUP_PATH];
-    HKEY hKey;
+    WCHAR szWide[CB_LOOKUP_PATH];
+    WCHAR szProduct[CB_LOOKUP_PATH];
 
     // A key path that does not fit names no installed component.
-    if (!JoinStrings(szLookup, sizeof szLookup, pszProductKey, pszComponentKey, NULL))
+    if (!JoinStrings(szLookup, sizeof szLookup, pszProductKey, pszComponentKey, NULL) ||
+        !WideFromAnsi(szLookup, szWide, sizeof szWide / sizeof szWide[0]) ||
+        !WideFromAnsi(pszProductKey, szProduct, sizeof szProduct / sizeof szProduct[0]))
         return FALSE;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, szLookup, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    // The component's own key is the path's last name, and its holder the
+    // path before it. Appended as it stands, the component's key may only
+    // lengthen the product key's last name.
+    WCHAR szLast[CB_LOOKUP_PATH];
+    const WCHAR *p = szWide, *pszName, *pszLast = NULL;
+    size_t cch, cchLast = 0;
+    while (NextName(&p, &pszName, &cch)) {
+        pszLast = pszName;
+        cchLast = cch;
+    }
+    if (!pszLast)
         return FALSE;
-    RegCloseKey(hKey);
-    return TRUE;
+    memcpy(szLast, pszLast, cchLast * sizeof(WCHAR));
+    szWide[pszLast - szWide] = L'\0';
+    const size_t cProductNames = CountNames(szProduct);
+    for (int iOpen = 0; iOpen < 2; ++iOpen) {
+        BOOL fTakenAgain = iOpen == 0 && g_holder.hKey && g_holder.cProductNames == cProductNames &&
+                           wcscmp(g_holder.szPath, szWide) == 0;
+        if (!fTakenAgain) {
+            if (g_holder.hKey)
+                RegCloseKey(g_holder.hKey);
+            g_holder.hKey = OpenHolder(szWide, cProductNames);
+            if (!g_holder.hKey)
+                return FALSE;
+            memcpy(g_holder.szPath, szWide, sizeof szWide);
+            g_holder.cProductNames = cProductNames;
+        }
+        // Opened as itself, a link is there because the link is.
+        HKEY hKey;
+        if (OpenSubkey(g_holder.hKey, szLast, cchLast, KEY_QUERY_VALUE, &hKey) == ERROR_SUCCESS) {
+            RegCloseKey(hKey);
+            return TRUE;
+        }
+        if (!fTakenAgain)
+            return FALSE;
+    }
+    return FALSE;
 }
 
 BOOL ProductTreeExists(void)
 {
     HKEY hKey;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, PRODUCT_REGISTRY_KEYW, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    if (OpenTreeKey(PRODUCT_REGISTRY_KEYW, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
         return FALSE;
     RegCloseKey(hKey);
     return TRUE;

@@ -201,6 +201,19 @@ Installation LayOutInstallation(const std::string &infPath, const LayoutOptions 
 // Removes what LayOutInstallation created that is still there.
 void RemoveInstallation(const Installation &inst);
 
+// The registry through the native calls, whose names are counted: a NUL in
+// a name is part of it. The Win32 calls end a name at its first NUL, and so
+// name another key, or the parent itself again (RegDeleteTree then recurses
+// until the stack overflows). Each key is opened as itself: a registry link
+// is the link, never its target.
+// name below parent opened (create: made when missing); 0 or the NTSTATUS.
+LONG OpenCountedKey(HKEY parent, const std::wstring &name, bool create, HKEY *h);
+// The names of h's subkeys in the registry's order.
+std::vector<std::wstring> CountedSubkeyNames(HKEY h);
+// Deletes the key at path below root and everything below it; a link goes
+// as itself, what it points to stays.
+void WipeKeyTree(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
+
 } // namespace zlvharness
 
 #endif

@@ -152,9 +152,95 @@ void RemoveInstallation(const Installation &inst)
         DeleteFileA(f.c_str());
     }
     if (!inst.productKey.empty())
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, inst.productKey.c_str());
-    if (!inst.productKey.empty())
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, inst.productKey.c_str());
+        WipeKeyTree(inst.productKey);
+}
+
+typedef struct {
+    USHORT Length, MaximumLength;
+    PWSTR Buffer;
+} CountedName;
+typedef struct {
+    ULONG Length;
+    HANDLE RootDirectory;
+    CountedName *ObjectName;
+    ULONG Attributes;
+    PVOID SecurityDescriptor, SecurityQualityOfService;
+} KeyAttributes;
+typedef LONG(NTAPI *NtOpenKeyFn)(PHANDLE, ACCESS_MASK, KeyAttributes *);
+typedef LONG(NTAPI *NtCreateKeyFn)(PHANDLE, ACCESS_MASK, KeyAttributes *, ULONG, CountedName *, ULONG, PULONG);
+typedef LONG(NTAPI *NtEnumerateKeyFn)(HANDLE, ULONG, int, PVOID, ULONG, PULONG);
+typedef LONG(NTAPI *NtDeleteKeyFn)(HANDLE);
+
+static FARPROC Native(const char *name)
+{
+    return GetProcAddress(GetModuleHandleA("ntdll"), name);
+}
+
+LONG OpenCountedKey(HKEY parent, const std::wstring &name, bool create, HKEY *h)
+{
+    static NtOpenKeyFn ntOpenKey = (NtOpenKeyFn)(void *)Native("NtOpenKey");
+    static NtCreateKeyFn ntCreateKey = (NtCreateKeyFn)(void *)Native("NtCreateKey");
+    if (!ntOpenKey || !ntCreateKey || name.empty())
+        return -1;
+    CountedName n = {(USHORT)(name.size() * sizeof(wchar_t)), (USHORT)(name.size() * sizeof(wchar_t)),
+                     (PWSTR)name.data()};
+    const ULONG caseInsensitive = 0x40, openLink = 0x100;
+    KeyAttributes a = {sizeof a, parent, &n, caseInsensitive | openLink, NULL, NULL};
+    HANDLE out = NULL;
+    LONG status = create ? ntCreateKey(&out, KEY_ALL_ACCESS, &a, 0, NULL, 0, NULL)
+                         : ntOpenKey(&out, KEY_ALL_ACCESS | DELETE, &a);
+    *h = (HKEY)out;
+    return status;
+}
+
+std::vector<std::wstring> CountedSubkeyNames(HKEY h)
+{
+    static NtEnumerateKeyFn ntEnumerateKey = (NtEnumerateKeyFn)(void *)Native("NtEnumerateKey");
+    std::vector<std::wstring> names;
+    // KeyBasicInformation: a time, an index, the name's length in bytes, the name.
+    ULONG buffer[(16 + 1024 * sizeof(wchar_t)) / sizeof(ULONG)];
+    for (ULONG i = 0; ntEnumerateKey; ++i) {
+        ULONG cb = 0;
+        if (ntEnumerateKey(h, i, 0, buffer, sizeof buffer, &cb) != 0)
+            break;
+        names.push_back(std::wstring((const wchar_t *)&buffer[4], buffer[3] / sizeof(wchar_t)));
+    }
+    return names;
+}
+
+namespace {
+
+bool IsRegistryLink(HKEY h)
+{
+    DWORD type = 0;
+    return RegQueryValueExW(h, L"SymbolicLinkValue", NULL, &type, NULL, NULL) == ERROR_SUCCESS && type == REG_LINK;
+}
+
+// h's subkeys, then h itself, h opened as itself.
+void DeleteOpenTree(HKEY h)
+{
+    static NtDeleteKeyFn ntDeleteKey = (NtDeleteKeyFn)(void *)Native("NtDeleteKey");
+    if (!IsRegistryLink(h)) {
+        for (const std::wstring &name : CountedSubkeyNames(h)) {
+            HKEY child;
+            if (OpenCountedKey(h, name, false, &child) == 0)
+                DeleteOpenTree(child);
+        }
+    }
+    if (ntDeleteKey)
+        ntDeleteKey(h);
+    RegCloseKey(h);
+}
+
+} // namespace
+
+void WipeKeyTree(const std::string &path, HKEY root)
+{
+    // The tree's own key by its path, through the Win32 call, which takes
+    // the root's predefined handle and the program's view.
+    HKEY h;
+    if (RegOpenKeyExA(root, path.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS | DELETE, &h) == ERROR_SUCCESS)
+        DeleteOpenTree(h);
 }
 
 } // namespace zlvharness

@@ -1,63 +1,74 @@
 // DeleteRegistryTree: a key and everything below it, deepest first, each
-// key opened relative to its parent as itself; the product's Installation last.
+// key opened by its counted name relative to its parent, as itself, and
+// deleted through its own handle; the product's Installation last.
 #include "removal.h"
 
+#include <winternl.h>
+
 #include <string.h>
+
+extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE KeyHandle);
 
 // Installation, the key the next run needs to find the product, goes last:
 // a run cut short leaves the product where the next run shows it and completes.
 
-// Opened as itself (REG_OPTION_OPEN_LINK), a registry link holds its target
-// in SymbolicLinkValue. Followed, it would lead the deletion into that tree.
-static BOOL IsRegistryLink(HKEY hKey)
-{
-    DWORD dwType;
-    return RegQueryValueExW(hKey, L"SymbolicLinkValue", NULL, &dwType, NULL, NULL) == ERROR_SUCCESS &&
-           dwType == REG_LINK;
-}
+// One walk of a tree: the path of the key at hand as its trace line names
+// it, and the name the last listing found. One for the whole walk, not one
+// per level, so that a chain of keys as deep as a key path allows takes
+// little of the stack.
+typedef struct {
+    char szPath[CB_KEY_PATH];
+    size_t cbPath;
+    WCHAR szName[CCH_KEY_NAME];
+    size_t cchName;
+} TREE_WALK;
 
-typedef LONG(NTAPI *PFN_NT_DELETE_KEY)(HANDLE);
-
-// Deletes the key the handle refers to. RegDeleteKey opens the key again by
-// name and closes it (two more server calls a key); the native call deletes
-// through the handle held already.
+// Deletes the key the handle refers to, a link as itself, once it has no
+// subkeys. RegDeleteKey would open it again by name and close it (two more
+// server calls a key).
 static BOOL DeleteOpenKey(HKEY hKey)
 {
-    static PFN_NT_DELETE_KEY s_pfnNtDeleteKey =
-        (PFN_NT_DELETE_KEY)(void *)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey");
-    if (s_pfnNtDeleteKey)
-        return s_pfnNtDeleteKey(hKey) == 0;
-    // The empty name deletes the key the handle refers to.
-    return RegDeleteKeyW(hKey, L"") == ERROR_SUCCESS;
+    return NT_SUCCESS(NtDeleteKey(hKey));
 }
 
-// hFrom\pszSubKey opened as itself, for its children and its deletion;
-// NULL when it cannot be opened or is a registry link.
-static HKEY OpenKeyToDelete(HKEY hFrom, const WCHAR *pszSubKey, DWORD *pcSubKeys)
+// Appends a backslash and the name listed last to the walk's path. The
+// trace spells a NUL in the name, and each character the code page lacks,
+// as "?". FALSE, and the path unchanged, when it does not fit: cut, the
+// path would name another key.
+static BOOL EnterListedName(TREE_WALK *pWalk)
+{
+    WCHAR szShown[CCH_KEY_NAME + 1];
+    for (size_t i = 0; i < pWalk->cchName; ++i)
+        szShown[i] = pWalk->szName[i] != L'\0' ? pWalk->szName[i] : L'?';
+    szShown[pWalk->cchName] = L'\0';
+    char *pszEnd = pWalk->szPath + pWalk->cbPath;
+    size_t cbRoom = sizeof pWalk->szPath - pWalk->cbPath;
+    if (cbRoom < 2 || !SpellAnsi(szShown, pszEnd + 1, cbRoom - 1))
+        return FALSE;
+    pszEnd[0] = '\\';
+    pWalk->cbPath += 1 + strlen(pszEnd + 1);
+    return TRUE;
+}
+
+static void LeaveListedName(TREE_WALK *pWalk, size_t cbParent)
+{
+    pWalk->cbPath = cbParent;
+    pWalk->szPath[cbParent] = '\0';
+}
+
+// The subkey of hParent listed last, opened as itself by its counted name,
+// for its children and its deletion; NULL when it cannot be opened. Where
+// the right to delete it is refused, the keys below it may still go.
+static HKEY OpenListedKey(HKEY hParent, const TREE_WALK *pWalk)
 {
     HKEY hKey;
-    DWORD cValues = 0;
-    const REGSAM samLook = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
-    // Opened for its deletion too; where that right is refused, the keys
-    // below may still go.
-    LONG rc = RegOpenKeyExW(hFrom, pszSubKey, REG_OPTION_OPEN_LINK, samLook | DELETE, &hKey);
+    LONG rc = OpenSubkey(hParent, pWalk->szName, pWalk->cchName, KEY_ENUMERATE_SUB_KEYS | DELETE, &hKey);
     if (rc == ERROR_ACCESS_DENIED)
-        rc = RegOpenKeyExW(hFrom, pszSubKey, REG_OPTION_OPEN_LINK, samLook, &hKey);
-    if (rc != ERROR_SUCCESS)
-        return NULL;
-    // One look says whether there are children to walk and values that
-    // could make the key a link: most keys have neither.
-    *pcSubKeys = 0;
-    if (RegQueryInfoKeyW(hKey, NULL, NULL, NULL, pcSubKeys, NULL, NULL, &cValues, NULL, NULL, NULL, NULL) !=
-            ERROR_SUCCESS ||
-        (cValues > 0 && IsRegistryLink(hKey))) {
-        RegCloseKey(hKey);
-        return NULL;
-    }
-    return hKey;
+        rc = OpenSubkey(hParent, pWalk->szName, pWalk->cchName, KEY_ENUMERATE_SUB_KEYS, &hKey);
+    return rc == ERROR_SUCCESS ? hKey : NULL;
 }
 
-static int DeleteKeyBelow(HKEY hFrom, const WCHAR *pszSubKey, const char *pszKeyPath);
+static int DeleteKeyBelow(TREE_WALK *pWalk, HKEY hParent);
 
 // Keys done in this run's deletion, for its part of the bar.
 static size_t g_cKeysDone;
@@ -66,81 +77,66 @@ static size_t g_cKeysDone;
 // key's children to go last.
 typedef struct {
     BOOL fSeen;
-    HKEY hInstallation; // NULL when it cannot be opened or is a link: it stays
-    DWORD cSubKeys;
+    HKEY hInstallation; // NULL when it cannot be opened: it stays
     char szPath[CB_KEY_PATH];
 } LAST_KEY;
 
-// Deletes every child of hKey, deepest first, each traced after it was
-// processed. pszChildParent is the key's path with the separator for its
-// children. With pLast, Installation is only opened and stepped over.
-// TRUE when every child went but the one stepped over.
-static BOOL DeleteChildren(HKEY hKey, DWORD cSubKeys, const char *pszChildParent, BOOL fChildrenFit, LAST_KEY *pLast)
+// Deletes every subkey of hKey, whose path the walk holds, deepest first,
+// each traced after it was processed. With pLast, Installation is only
+// opened and stepped over. TRUE when every subkey went but the one stepped
+// over.
+static BOOL DeleteChildren(TREE_WALK *pWalk, HKEY hKey, LAST_KEY *pLast)
 {
-    WCHAR szFoundName[256]; // a key name has at most 255 characters
-    char szChildName[CB_KEY_PATH];
-    char szChildPath[CB_KEY_PATH];
+    const size_t cbKey = pWalk->cbPath;
     DWORD dwIndex = 0;
-    LONG rc = ERROR_NO_MORE_ITEMS;
+    LONG rc;
 
-    while (cSubKeys > 0) {
-        // The enumeration overwrites the size with the name's length. It is
-        // wide: the key is opened by its exact name, whatever the code page
-        // can spell.
-        DWORD cchName = sizeof szFoundName / sizeof szFoundName[0];
-        rc = RegEnumKeyExW(hKey, dwIndex, szFoundName, &cchName, NULL, NULL, NULL, NULL);
-        if (rc != ERROR_SUCCESS)
+    for (;;) {
+        rc = ListSubkey(hKey, dwIndex, pWalk->szName, &pWalk->cchName);
+        if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
             break;
-        // The trace spells what the code page lacks as "?". A child whose
-        // path does not fit is stepped over, untraced; cut, the path would
-        // name another key. The keys above it then stay.
-        if (!fChildrenFit || !SpellAnsi(szFoundName, szChildName, sizeof szChildName) ||
-            !JoinStrings(szChildPath, sizeof szChildPath, pszChildParent, szChildName, NULL)) {
+        // A child whose name or path does not fit is stepped over, untraced;
+        // cut, the path would name another key. The keys above it then stay.
+        if (rc != ERROR_SUCCESS || !EnterListedName(pWalk)) {
             ++dwIndex;
             continue;
         }
-        if (pLast && !pLast->fSeen && SameNameZ(szFoundName, INSTALLATION_KEY_NAMEW)) {
+        if (pLast && !pLast->fSeen &&
+            SameName(pWalk->szName, (int)pWalk->cchName, INSTALLATION_KEY_NAMEW, -1)) {
             pLast->fSeen = TRUE;
-            memcpy(pLast->szPath, szChildPath, sizeof szChildPath);
-            pLast->hInstallation = OpenKeyToDelete(hKey, szFoundName, &pLast->cSubKeys);
+            memcpy(pLast->szPath, pWalk->szPath, pWalk->cbPath + 1);
+            pLast->hInstallation = OpenListedKey(hKey, pWalk);
+            LeaveListedName(pWalk, cbKey);
             ++dwIndex;
             continue;
         }
         // A deleted child's place is taken by the next one.
-        if (DeleteKeyBelow(hKey, szFoundName, szChildPath) == 0)
+        if (DeleteKeyBelow(pWalk, hKey) == 0)
             ++dwIndex;
-        WriteTraceLine(szChildPath);
+        WriteTraceLine(pWalk->szPath);
+        LeaveListedName(pWalk, cbKey);
         ReportStep(STAGE_TREE, ++g_cKeysDone);
     }
     return rc == ERROR_NO_MORE_ITEMS && dwIndex == (pLast && pLast->fSeen ? 1u : 0u);
 }
 
-// The key path with the separator its children's paths take: none more
-// where it ends in one (a whole character, not a trail byte).
-static BOOL FormChildParent(const char *pszKeyPath, char pszChildParent[CB_KEY_PATH])
+// Deletes the subkey of hParent listed last after everything below it: opened
+// once, as itself, and deleted through its own handle. Most keys have no
+// subkeys, so the deletion is tried first; only where it fails are they
+// walked. A registry link opened as itself has none of its own: it goes,
+// and its target is never entered.
+static int DeleteKeyBelow(TREE_WALK *pWalk, HKEY hParent)
 {
-    WCHAR szWide[CB_KEY_PATH];
-    size_t cch = WideFromAnsi(pszKeyPath, szWide, CB_KEY_PATH) ? wcslen(szWide) : 0;
-    BOOL fSeparator = cch > 0 && szWide[cch - 1] == L'\\';
-    return JoinStrings(pszChildParent, CB_KEY_PATH, pszKeyPath, fSeparator ? "" : "\\", NULL);
-}
-
-// Deletes hFrom\pszSubKey after everything below it; pszKeyPath is its path
-// below HKEY_LOCAL_MACHINE, from which the trace lines of its children are
-// formed. Each key is opened once, relative to its parent, looked at as
-// itself, and deleted through its own handle.
-static int DeleteKeyBelow(HKEY hFrom, const WCHAR *pszSubKey, const char *pszKeyPath)
-{
-    char szChildParent[CB_KEY_PATH];
-    DWORD cSubKeys;
-    HKEY hKey = OpenKeyToDelete(hFrom, pszSubKey, &cSubKeys);
+    HKEY hKey = OpenListedKey(hParent, pWalk);
     if (!hKey)
         return 0;
-    BOOL fChildrenFit = JoinStrings(szChildParent, sizeof szChildParent, pszKeyPath, "\\", NULL);
-    DeleteChildren(hKey, cSubKeys, szChildParent, fChildrenFit, NULL);
-    int result = DeleteOpenKey(hKey) ? 1 : 0;
+    BOOL fGone = DeleteOpenKey(hKey);
+    if (!fGone) {
+        DeleteChildren(pWalk, hKey, NULL);
+        fGone = DeleteOpenKey(hKey);
+    }
     RegCloseKey(hKey);
-    return result;
+    return fGone ? 1 : 0;
 }
 
 // The product's tree: Installation goes last, only once every other key
@@ -148,19 +144,19 @@ static int DeleteKeyBelow(HKEY hFrom, const WCHAR *pszSubKey, const char *pszKey
 // and then at once the product key goes too, with nothing between that can
 // block or fail. A run ended before Installation goes is completed by the
 // next run, which finds the product again.
-static int DeleteProductTree(HKEY hKey, DWORD cSubKeys, const char *pszChildParent, BOOL fChildrenFit)
+static int DeleteProductTree(TREE_WALK *pWalk, HKEY hKey)
 {
     LAST_KEY last;
     last.fSeen = FALSE;
     last.hInstallation = NULL;
-    BOOL fAllWent = DeleteChildren(hKey, cSubKeys, pszChildParent, fChildrenFit, &last);
+    BOOL fAllWent = DeleteChildren(pWalk, hKey, &last);
     if (!last.fSeen)
         return DeleteOpenKey(hKey) ? 1 : 0;
     BOOL fEmptied = FALSE;
     if (fAllWent && last.hInstallation) {
-        char szInner[CB_KEY_PATH];
-        BOOL fInnerFit = JoinStrings(szInner, sizeof szInner, last.szPath, "\\", NULL);
-        fEmptied = DeleteChildren(last.hInstallation, last.cSubKeys, szInner, fInnerFit, NULL);
+        memcpy(pWalk->szPath, last.szPath, sizeof last.szPath);
+        pWalk->cbPath = strlen(pWalk->szPath);
+        fEmptied = DeleteChildren(pWalk, last.hInstallation, NULL);
     }
     WriteTraceLine(last.szPath);
     ReportStep(STAGE_TREE, ++g_cKeysDone);
@@ -172,14 +168,30 @@ static int DeleteProductTree(HKEY hKey, DWORD cSubKeys, const char *pszChildPare
     return result;
 }
 
+// The tree's own key, by its path as itself. A link is no tree of this
+// program's: neither it nor its target is touched.
+static HKEY OpenTreeToDelete(const WCHAR *pszKeyPath)
+{
+    HKEY hKey;
+    const REGSAM samLook = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
+    LONG rc = OpenTreeKey(pszKeyPath, samLook | DELETE, &hKey);
+    if (rc == ERROR_ACCESS_DENIED)
+        rc = OpenTreeKey(pszKeyPath, samLook, &hKey);
+    if (rc != ERROR_SUCCESS)
+        return NULL;
+    if (IsRegistryLink(hKey)) {
+        RegCloseKey(hKey);
+        return NULL;
+    }
+    return hKey;
+}
+
 int DeleteRegistryTree(const char *pszParentPath, const char *pszKeyName)
 {
     HKEY hParent;
-    char szKeyPath[CB_KEY_PATH];
-    char szChildParent[CB_KEY_PATH];
+    TREE_WALK walk;
     WCHAR szWideParent[CB_KEY_PATH];
     WCHAR szWideKey[CB_KEY_PATH];
-    DWORD cSubKeys;
     int result = 0;
 
     g_cKeysDone = 0;
@@ -191,15 +203,20 @@ int DeleteRegistryTree(const char *pszParentPath, const char *pszKeyName)
     // A parent path handed down already ends in a backslash. The key itself
     // is opened by its whole path: relative to a parent opened through a
     // link, it could not be told from the link's target.
-    if (JoinStrings(szKeyPath, sizeof szKeyPath, pszParentPath, pszKeyName, NULL) &&
-        WideFromAnsi(szKeyPath, szWideKey, CB_KEY_PATH)) {
-        HKEY hKey = OpenKeyToDelete(HKEY_LOCAL_MACHINE, szWideKey, &cSubKeys);
+    if (JoinStrings(walk.szPath, sizeof walk.szPath, pszParentPath, pszKeyName, NULL) &&
+        WideFromAnsi(walk.szPath, szWideKey, CB_KEY_PATH)) {
+        HKEY hKey = OpenTreeToDelete(szWideKey);
         if (hKey) {
-            BOOL fChildrenFit = FormChildParent(szKeyPath, szChildParent);
+            // Its children's paths take one separator more, none where the
+            // path ends in one (a whole character, not a trail byte).
+            walk.cbPath = strlen(walk.szPath);
+            size_t cchWide = wcslen(szWideKey);
+            if (cchWide > 0 && szWideKey[cchWide - 1] == L'\\')
+                LeaveListedName(&walk, walk.cbPath - 1);
             if (SameNameZ(szWideKey, PRODUCT_REGISTRY_KEYW)) {
-                result = DeleteProductTree(hKey, cSubKeys, szChildParent, fChildrenFit);
+                result = DeleteProductTree(&walk, hKey);
             } else {
-                DeleteChildren(hKey, cSubKeys, szChildParent, fChildrenFit, NULL);
+                DeleteChildren(&walk, hKey, NULL);
                 result = DeleteOpenKey(hKey) ? 1 : 0;
             }
             RegCloseKey(hKey);

@@ -324,6 +324,28 @@ void FileNamedAsAnEscape(const zlvharness::Installation &inst)
     ASSERT_TRUE(WriteTextFile(DirOfInstall(inst) + "\\cfg\\bin\\x1B.dat", "named as an escape"));
 }
 
+// The product key, or its Installation, a registry link to the same key of
+// another product's tree, whose "ZLV Path" names the laid-out folder: read
+// through the link, the installation would be found.
+void LinkToOtherProduct(const zlvharness::Installation &inst, const std::string &key)
+{
+    const std::string other = "Software\\ZelvaneTests\\Checker\\Other";
+    ASSERT_TRUE(SetStringValue(other + "\\Installation", "ZLV Path", DirOfInstall(inst)));
+    ASSERT_TRUE(CreateKey(other + "\\Components\\Engine"));
+    DeleteKeyTree(inst.productKey + key);
+    ASSERT_TRUE(CreateRegistryLink(inst.productKey + key, other + key));
+}
+
+void ProductKeyLinked(const zlvharness::Installation &inst)
+{
+    LinkToOtherProduct(inst, "");
+}
+
+void InstallationLinked(const zlvharness::Installation &inst)
+{
+    LinkToOtherProduct(inst, "\\Installation");
+}
+
 // Handles a row's prepare holds through both runs; closed after the row.
 std::vector<HANDLE> g_held;
 
@@ -518,6 +540,20 @@ TEST_F(CheckerAgreesTest, WhereTheProgramWouldStopExitsWithThree)
          false,
          DropInstallationKey},
         {"no \"ZLV Path\"", "", 3, {"Installation: no \"ZLV Path\" value"}, 0, false, DropZlvPath},
+        {"the product key a registry link",
+         "",
+         3,
+         {"Installation: the product key or its key Installation is a registry link", box},
+         0,
+         false,
+         ProductKeyLinked},
+        {"Installation a registry link",
+         "",
+         3,
+         {"Installation: the product key or its key Installation is a registry link", box},
+         0,
+         false,
+         InstallationLinked},
         {"another product's key while this product's tree exists",
          SampleKeyed("\\Software\\ZelvaneTests\\Checker"),
          3,

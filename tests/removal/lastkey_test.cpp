@@ -49,25 +49,23 @@ TEST_F(LastKeyTest, InstallationInOtherLetterCase)
     EXPECT_EQ(std::vector<std::string>({kProduct + "\\Zed", kProduct + "\\INSTALLATION"}), lines);
 }
 
-// A key that stays (here a registry link, which is never followed) keeps
-// Installation with it: the next run still finds the product.
+// A key that stays (here one whose path does not fit, stepped over with
+// every key above it) keeps Installation with it: the next run still finds
+// the product.
 TEST_F(LastKeyTest, InstallationStaysWhileAnotherKeyStays)
 {
-    const std::string victim = "Software\\ZelvaneTests\\Removal\\LastKeyVictim";
-    DeleteKeyTree(victim);
-    ASSERT_TRUE(CreateKey(victim + "\\Data"));
+    const std::string a = "\\Long\\" + std::string(200, 'a'), b = a + "\\" + std::string(200, 'b');
+    const std::string tooLong = b + "\\" + std::string(120, 'c'); // over 511 characters with the product key
     ASSERT_TRUE(SetStringValue(kProduct + "\\Installation", "ZLV Path", "C:\\Zelvane"));
     ASSERT_TRUE(CreateKey(kProduct + "\\Components\\Engine"));
-    ASSERT_TRUE(CreateRegistryLink(kProduct + "\\Link", victim));
+    ASSERT_TRUE(CreateKey(kProduct + tooLong));
     std::vector<std::string> lines;
     EXPECT_EQ(0, Delete(&lines));
-    EXPECT_EQ(std::vector<std::string>({kProduct + "\\Components\\Engine", kProduct + "\\Components",
-                                        kProduct + "\\Link", kProduct + "\\Installation"}),
+    EXPECT_EQ(std::vector<std::string>({kProduct + "\\Components\\Engine", kProduct + "\\Components", kProduct + b,
+                                        kProduct + a, kProduct + "\\Long", kProduct + "\\Installation"}),
               lines);
     EXPECT_TRUE(KeyExists(kProduct + "\\Installation"));
     EXPECT_FALSE(KeyExists(kProduct + "\\Components"));
-    EXPECT_TRUE(KeyExists(victim + "\\Data"));
-    DeleteKeyTree(victim);
 }
 
 // Only the product's tree keeps a key for last; any other goes in its order.

@@ -2,6 +2,7 @@
 // HKLM\Software\ZelvaneTests\Removal\Registry.
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "removal.h"
 #include "removal_fixture.h"
 #include "testlib.h"
@@ -108,8 +109,20 @@ TEST_F(RegistryTest, SiblingsInEnumerationOrder)
     EXPECT_FALSE(KeyExists(top));
 }
 
-// A registry link, below the tree or as the tree itself, is neither entered
-// nor deleted: the tree it points to is not the product's.
+// The key itself, a registry link as itself, is there.
+bool LinkExists(const std::string &path)
+{
+    HKEY h;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+// A registry link is never followed: as the tree itself it is no tree of the
+// product's, and neither it nor its target is touched; below the tree it is
+// one of the tree's keys, opened as itself, and goes like any other, while
+// the tree it points to stays whole.
 TEST_F(RegistryTest, RegistryLinksAreNotFollowed)
 {
     const std::string outside = top + "\\Outside";
@@ -123,15 +136,14 @@ TEST_F(RegistryTest, RegistryLinksAreNotFollowed)
     std::vector<std::string> lines;
     EXPECT_EQ(0, Delete(top + "\\TopLink", "", &lines));
     EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(LinkExists(top + "\\TopLink"));
     EXPECT_TRUE(KeyExists(outside + "\\Data"));
 
-    // The link is traced as visited and stays, so its parent stays too.
-    EXPECT_EQ(0, Delete(top + "\\Tree", "", &lines));
+    EXPECT_EQ(1, Delete(top + "\\Tree", "", &lines));
     std::vector<std::string> want = {top + "\\Tree\\a", top + "\\Tree\\link", top + "\\Tree\\z"};
     EXPECT_EQ(want, lines);
-    EXPECT_FALSE(KeyExists(top + "\\Tree\\a"));
-    EXPECT_FALSE(KeyExists(top + "\\Tree\\z"));
-    EXPECT_TRUE(KeyExists(outside + "\\Data"));
+    EXPECT_FALSE(LinkExists(top + "\\Tree"));
+    EXPECT_EQ(std::vector<std::string>({"Data"}), EnumSubkeys(outside));
     HKEY h;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, (outside + "\\Data").c_str(), 0, KEY_READ, &h));
     char value[64] = "";
@@ -139,6 +151,37 @@ TEST_F(RegistryTest, RegistryLinksAreNotFollowed)
     EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(h, "Owner", NULL, NULL, (BYTE *)value, &cb));
     RegCloseKey(h);
     EXPECT_STREQ("someone else", value);
+}
+
+// A name is counted: a NUL inside it or at its start is part of it. Each such
+// key is opened by its whole name, walked and deleted, and its trace line
+// spells the NUL as "?"; "a", the first part of "a<NUL>b", is a key of its
+// own, and "<NUL>lead" and "<NUL>" do not name the tree itself again.
+TEST_F(RegistryTest, NamesWithANulAreWhole)
+{
+    using namespace std::string_literals;
+    const std::string tree = top + "\\Tree";
+    ASSERT_TRUE(CreateCountedKeys(tree, {L"a\0b"s, L"Deep"s}));
+    ASSERT_TRUE(CreateCountedKeys(tree, {L"\0lead"s, L"x"s}));
+    ASSERT_TRUE(CreateCountedKeys(tree, {L"\0"s}));
+    ASSERT_TRUE(SetStringValue(tree + "\\a", "Owner", "a key of its own"));
+    // The trace, deepest first, in the registry's order.
+    std::vector<std::string> want;
+    for (const std::wstring &name : CountedSubkeyNames(tree)) {
+        std::wstring shown = name;
+        std::replace(shown.begin(), shown.end(), L'\0', L'?');
+        const std::string path = tree + "\\" + zlvharness::Narrow(shown);
+        if (name == L"a\0b"s)
+            want.push_back(path + "\\Deep");
+        else if (name == L"\0lead"s)
+            want.push_back(path + "\\x");
+        want.push_back(path);
+    }
+    ASSERT_EQ(6u, want.size()) << "the keys made";
+    std::vector<std::string> lines;
+    EXPECT_EQ(1, Delete(tree, "", &lines));
+    EXPECT_EQ(want, lines);
+    EXPECT_FALSE(KeyExists(tree));
 }
 
 TEST_F(RegistryTest, NamedKeyBelowItsParent)

@@ -914,6 +914,21 @@ void RegistryLinkOut(Case &c)
     c.expect.trace = Cat({c.Expand(kSampleFiles), ProductKeyTrace(c, {c.Expand("{P}\\Link")})});
 }
 
+// Keys of the product whose names hold a NUL, made through the native call
+// (the Win32 calls end a name at its first NUL): one at the start of its
+// name, one inside it beside the key its first part names.
+void KeysWithANul(Case &c)
+{
+    using namespace std::string_literals;
+    ASSERT_TRUE(CreateCountedKeys(c.Expand("{P}"), {L"\0Lead"s}));
+    ASSERT_TRUE(CreateCountedKeys(c.Expand("{P}"), {L"Mid\0dle"s, L"Deep"s}));
+    ASSERT_TRUE(SetStringValue(c.Expand("{P}\\Mid"), "Owner", "a key of its own"));
+    // A NUL sorts first, before "Components"; "Mid" and "Mid<NUL>dle" after it.
+    c.expect.trace = Cat({c.Expand(kSampleFiles), {c.Expand("{P}\\?Lead")}, c.Expand(kSampleKeysBeforeInstallation),
+                          c.Expand(std::vector<std::string>{"{P}\\Mid", "{P}\\Mid?dle\\Deep", "{P}\\Mid?dle"}),
+                          c.Expand(kInstallationTrace)});
+}
+
 TEST(HostileTest, RegistryTrees)
 {
     const std::string a = "\\Long\\" + Letters(200, 'a');
@@ -948,6 +963,11 @@ TEST(HostileTest, RegistryTrees)
          .expect = {.trace = Cat({kSampleFiles, kSampleKeysBeforeInstallation, {"{P}\\?"}, kInstallationTrace}),
                     .starts = kSampleStarts,
                     .gone = kSampleGone}},
+        // Each is opened by its whole, counted name and goes; its trace line
+        // spells the NUL as "?".
+        {.name = "keys with a NUL inside their names and at their start",
+         .prepare = KeysWithANul,
+         .expect = {.starts = kSampleStarts, .gone = kSampleGone}},
         // The key past 511 characters is stepped over untraced; every key above
         // it stays, and so does Installation.
         {.name = "a key path over 511 characters",
@@ -970,23 +990,118 @@ TEST(HostileTest, RegistryTrees)
     });
 }
 
+// Another product's tree, where the links of the rows below lead: its keys
+// as the layout makes Zelvane's, its "ZLV Path" a folder that holds the
+// sample's files and an empty folder. Nothing of it may change.
+const char kOtherProduct[] = "Software\\ZelvaneTests\\Safety\\Other";
+const std::vector<std::string> kOtherStays = {
+    "HKLM\\Software\\ZelvaneTests\\Safety\\Other\\Installation @ ZLV Path",
+    "HKLM\\Software\\ZelvaneTests\\Safety\\Other\\Components\\Engine\\Data",
+    "HKLM\\Software\\ZelvaneTests\\Safety\\Other\\Components\\Report\\Data",
+    "HKLM\\Software\\ZelvaneTests\\Safety\\Other\\Components\\Viewer\\Data",
+    "{R}\\Other\\bin\\engine.ocx",
+    "{R}\\Other\\bin\\zlcore.dll",
+    "{R}\\Other\\tools\\report.exe",
+    "{R}\\Other\\ZLVRMWRK\\bin\\VSVIEW32.ocx",
+    "{R}\\Other\\empty"};
+
+void MakeOtherProduct(Case &c)
+{
+    const std::string other = kOtherProduct;
+    ASSERT_TRUE(SetStringValue(other + "\\Installation", "ZLV Path", c.root + "\\Other"));
+    for (const char *k : {"Engine", "Report", "Viewer"})
+        ASSERT_TRUE(SetStringValue(other + "\\Components\\" + k + "\\Data", "Owner", "the other product"));
+    for (const char *f : {"bin\\engine.ocx", "bin\\zlcore.dll", "tools\\report.exe", "ZLVRMWRK\\bin\\VSVIEW32.ocx"})
+        ASSERT_TRUE(WriteTextFile(c.root + "\\Other\\" + f, "the other product's"));
+    ASSERT_TRUE(MakeDirs(c.root + "\\Other\\empty"));
+}
+
+// The key at {P}+key, as the layout made it, replaced by a link to the same
+// key of the other product's tree.
+void LinkToOtherProduct(Case &c, const std::string &key)
+{
+    MakeOtherProduct(c);
+    DeleteKeyTree(c.Expand("{P}" + key));
+    ASSERT_TRUE(CreateRegistryLink(c.Expand("{P}" + key), kOtherProduct + key));
+    ASSERT_TRUE(KeyExists(c.Expand("{P}" + key))) << "the link does not lead on";
+}
+
+void ProductKeyLinked(Case &c)
+{
+    LinkToOtherProduct(c, "");
+}
+
+void InstallationLinked(Case &c)
+{
+    LinkToOtherProduct(c, "\\Installation");
+}
+
+// The Viewer's key a link to a key that does not exist: it is there all the same.
+void ComponentKeysLinked(Case &c)
+{
+    LinkToOtherProduct(c, "\\Components\\Report");
+    DeleteKeyTree(c.Expand("{P}\\Components\\Viewer"));
+    ASSERT_TRUE(CreateRegistryLink(c.Expand("{P}\\Components\\Viewer"), kOtherProduct + std::string("\\Absent")));
+}
+
+void ComponentsLinked(Case &c)
+{
+    LinkToOtherProduct(c, "\\Components");
+}
+
 // The registry's own kind of junction, apart from the other trees so that
 // its outcome shows by name.
 TEST(HostileTest, RegistryLinks)
 {
+    const std::vector<std::string> productFiles = Cat({kSampleFiles, {"{I}"}});
     RunTable({
-        // Like a directory link in the tree, the link is neither entered nor
-        // removed: traced as visited, it stays, and so do Installation and the
-        // product key above it.
+        // Found by the listing of the product's key, the link is one of its
+        // keys: opened as itself it has no subkeys, and goes as itself; the
+        // tree it points to is never entered.
         {.name = "a registry link to an outside tree",
          .prepare = RegistryLinkOut,
          .expect = {.starts = kSampleStarts,
-                    .gone = Cat({{"{I}", "{K}\\Components"}, kSystemFilesGone}),
-                    .stays = {"{K}\\Link", "{K}\\Installation @ ZLV Path",
-                              "HKLM\\Software\\ZelvaneTests\\Safety\\Victim\\Data",
+                    .gone = kSampleGone,
+                    .stays = {"HKLM\\Software\\ZelvaneTests\\Safety\\Victim\\Data",
                               "HKLM\\Software\\ZelvaneTests\\Safety\\Victim @ Owner"}},
          .wine = "the same on Windows: RegOpenKeyEx and RegDeleteKey follow a registry link unless it is opened "
-                 "with REG_OPTION_OPEN_LINK"},
+                 "as itself (REG_OPTION_OPEN_LINK, OBJ_OPENLINK)"},
+        // The product key, or its Installation, a link: no installation of
+        // this product, whatever the link leads to. Read through the link,
+        // "ZLV Path" would name the other product's folder.
+        {.name = "the product key a registry link to another product's tree",
+         .prepare = ProductKeyLinked,
+         .expect = {.exitCode = 0xFFFFFFFF,
+                    .box = kBoxInstallation,
+                    .stays = Cat({kOtherStays, productFiles, {"{K}"}})},
+         .checker = true},
+        {.name = "Installation a registry link to another product's",
+         .prepare = InstallationLinked,
+         .expect = {.exitCode = 0xFFFFFFFF,
+                    .box = kBoxInstallation,
+                    .stays = Cat({kOtherStays, productFiles, {"{K}\\Installation", "{K}\\Components\\Engine"}})},
+         .checker = true},
+        // A component's key a link: installed because the link is there, as
+        // the tree's deletion finds it, whether it leads to a key or to none,
+        // and it goes as itself; where it points stays.
+        {.name = "component keys registry links to another product's key and to none",
+         .prepare = ComponentKeysLinked,
+         .expect = {.items = kSampleItems,
+                    .trace = kSampleTrace,
+                    .starts = kSampleStarts,
+                    .gone = kSampleGone,
+                    .stays = kOtherStays},
+         .checker = true},
+        // A link on the way to the components' keys: none of them is in the
+        // tree as its deletion finds it, so none is installed, though every
+        // key lies behind the link.
+        {.name = "the components' parent key a registry link to another product's",
+         .prepare = ComponentsLinked,
+         .expect = {.items = std::vector<std::string>(),
+                    .trace = {"{P}\\Components", "{P}\\Installation"},
+                    .gone = {"{K}", "{I}\\zlvtrace.trc"},
+                    .stays = Cat({kOtherStays, productFiles})},
+         .checker = true},
     });
 }
 

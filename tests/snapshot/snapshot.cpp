@@ -190,8 +190,15 @@ void WalkKey(HKEY root, const std::wstring &path, const std::string &shown, Snap
         subkeys.push_back(std::wstring(sub.data(), cch));
     }
     RegCloseKey(h);
-    for (const std::wstring &k : subkeys)
+    for (const std::wstring &k : subkeys) {
+        // A path ends at a NUL: the name's first part would name another key,
+        // or this one again, for ever. The export holds such keys whole.
+        if (k.find(L'\0') != std::wstring::npos) {
+            s->entries[shown + "\\" + Narrow(k)] = "key, its name holds a NUL: not walked";
+            continue;
+        }
         WalkKey(root, path + L"\\" + k, shown + "\\" + Narrow(k), s, view, skip);
+    }
 }
 
 // --- The registry's own export (Wine's text form), read back in-process. ---

@@ -248,12 +248,6 @@ void DropProfileEntry(const std::string &sid)
     RegDeleteKeyExA(HKEY_LOCAL_MACHINE, (std::string(kProfileList) + "\\" + sid).c_str(), KEY_WOW64_64KEY, 0);
 }
 
-static bool IsRegistryLink(HKEY h)
-{
-    DWORD type = 0;
-    return RegQueryValueExA(h, "SymbolicLinkValue", NULL, &type, NULL, NULL) == ERROR_SUCCESS && type == REG_LINK;
-}
-
 std::vector<std::string> SubkeyNames(HKEY h)
 {
     std::vector<std::string> names;
@@ -267,27 +261,37 @@ std::vector<std::string> SubkeyNames(HKEY h)
     return names;
 }
 
-// Relative to its parent's handle: Wine's RegOpenKeyExA takes paths of about
-// 260 characters at most, and test trees go deeper.
-static void DeleteKeyBelow(HKEY parent, const std::string &name)
+std::vector<std::wstring> CountedSubkeyNames(const std::string &path)
 {
-    typedef LONG(NTAPI * NtDeleteKeyFn)(HANDLE);
-    static NtDeleteKeyFn ntDeleteKey = (NtDeleteKeyFn)(void *)GetProcAddress(GetModuleHandleA("ntdll"), "NtDeleteKey");
     HKEY h;
-    if (!ntDeleteKey ||
-        RegOpenKeyExA(parent, name.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS | DELETE, &h) != ERROR_SUCCESS)
-        return;
-    if (!IsRegistryLink(h)) {
-        for (const std::string &c : SubkeyNames(h))
-            DeleteKeyBelow(h, c);
-    }
-    ntDeleteKey(h);
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return {L"<cannot open " + zlvharness::Wide(path) + L">"};
+    std::vector<std::wstring> names = zlvharness::CountedSubkeyNames(h);
     RegCloseKey(h);
+    return names;
+}
+
+bool CreateCountedKeys(const std::string &parentPath, const std::vector<std::wstring> &chain)
+{
+    HKEY h;
+    if (!CreateKey(parentPath) ||
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, parentPath.c_str(), 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS)
+        return false;
+    for (const std::wstring &name : chain) {
+        HKEY child;
+        bool made = zlvharness::OpenCountedKey(h, name, true, &child) == 0;
+        RegCloseKey(h);
+        if (!made)
+            return false;
+        h = child;
+    }
+    RegCloseKey(h);
+    return true;
 }
 
 void DeleteKeyTree(const std::string &path, HKEY root)
 {
-    DeleteKeyBelow(root, path);
+    zlvharness::WipeKeyTree(path, root);
 }
 
 bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPath)

@@ -54,6 +54,13 @@ bool SetRawValue(const std::string &path, const std::string &name, DWORD type, c
 void DeleteKeyTree(const std::string &path, HKEY root = HKEY_LOCAL_MACHINE);
 // The names of h's subkeys, in the registry's enumeration order.
 std::vector<std::string> SubkeyNames(HKEY h);
+// The names of path's subkeys (below HKEY_LOCAL_MACHINE), counted: a NUL in
+// a name is part of it (the Win32 calls end a name there). One
+// "<cannot open ...>" when it cannot be opened.
+std::vector<std::wstring> CountedSubkeyNames(const std::string &path);
+// Makes the keys of chain below parentPath (made as needed), each below the
+// one before, through the native call, which takes counted names: NULs and all.
+bool CreateCountedKeys(const std::string &parentPath, const std::vector<std::wstring> &chain);
 // A registry link at linkPath to targetPath, both below HKEY_LOCAL_MACHINE.
 bool CreateRegistryLink(const std::string &linkPath, const std::string &targetPath);
 
