@@ -18,7 +18,7 @@ compared without their leading and trailing blanks, by its "+" lines as
 written. The "-" lines must occur exactly once in the file, so a mutation
 that no longer fits the code is reported instead of silently doing nothing.
 
-The rule is one of the README's table of rules (the section "Rules and their
+The rule is one of the table of rules in docs/testing.md (the section "Rules and their
 mutations": a row names the rule in backquotes and the numbers of the
 mutations that stand for it, or "pending"); each rule there has its
 mutations, and each mutation its one rule.
@@ -35,10 +35,10 @@ mutations, and each mutation its one rule.
                                    tracked and new files), copying only what
                                    differs, so the copies are newer than any
                                    build made of a mutation; TO/build stays
-    mutate.py rules README MUT...  whether the README's table and every
+    mutate.py rules TABLE MUT...   whether docs/testing.md's table and every
                                    mutation name each other's rules (all
                                    mutations are given)
-    mutate.py by-rule README VERDICTS MUT...   the report per rule, from lines
+    mutate.py by-rule TABLE VERDICTS MUT...   the report per rule, from lines
                                    "NAME<TAB>caught|missed|broken"
 """
 import filecmp
@@ -170,7 +170,7 @@ def failed(ctest_log, failed_log):
 
 
 def table(readme):
-    """The README's rules in order: (group, rule, text, mutation numbers or None for pending)."""
+    """The table's rules in order: (group, rule, text, mutation numbers or None for pending)."""
     import re
     rows, inside, group = [], False, ""
     with open(readme, encoding="utf-8") as f:
@@ -222,9 +222,9 @@ def rules(readme, muts):
         if not rule:
             bad.append("%s names no rule" % os.path.basename(m))
         elif rule not in named:
-            bad.append("%s: rule %s is not in the README's table" % (os.path.basename(m), rule))
+            bad.append("%s: rule %s is not in the table of rules" % (os.path.basename(m), rule))
         elif n not in named[rule]:
-            bad.append("%s: the README's row of %s does not name it" % (os.path.basename(m), rule))
+            bad.append("%s: the table's row of %s does not name it" % (os.path.basename(m), rule))
     for b in bad:
         print(b, file=sys.stderr)
     return 2 if bad else 0

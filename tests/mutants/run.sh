@@ -1,6 +1,6 @@
 #!/bin/bash
 # Mutation run (on demand, not part of the tests): each tests/mutants/*.mut
-# breaks one rule of the product (its second line names it, as the README's
+# breaks one rule of the product (its second line names it, as docs/testing.md's
 # table of rules does). Every mutation is applied to a scratch copy of this
 # tree, built, and the whole suite run on it; the report names the tests that
 # failed, that is, that caught it, and then says per rule of the table whether
@@ -58,11 +58,11 @@ for m in "$here"/*.mut; do
 done
 [ ${#muts[@]} -gt 0 ] || { echo "no mutation matches ${patterns[*]}" >&2; exit 1; }
 
-# Every mutation must still fit the code and name a rule of the README's
+# Every mutation must still fit the code and name a rule of docs/testing.md's
 # table, which must name it back: one that does not is a list to mend.
 python3 "$here/mutate.py" check "$repo" "${muts[@]}" || { echo "mend the mutations above first" >&2; exit 1; }
-python3 "$here/mutate.py" rules "$repo/README.md" "$here"/*.mut ||
-  { echo "mend the README's table of rules or the mutations' rules first" >&2; exit 1; }
+python3 "$here/mutate.py" rules "$repo/docs/testing.md" "$here"/*.mut ||
+  { echo "mend the table of rules in docs/testing.md or the mutations' rules first" >&2; exit 1; }
 if [ $check_only -eq 1 ]; then
   echo "${#muts[@]} mutations apply to $repo"
   exit 0
@@ -266,8 +266,8 @@ report=$scratch/report.txt
   done
   echo "${#muts[@]} mutations: $caught caught, $missed not caught, $broken did not apply or build"
   echo
-  echo "Per rule of the README's table (rules whose mutations did not run: not run)"
-  python3 "$here/mutate.py" by-rule "$repo/README.md" "$scratch/verdicts" "$here"/*.mut
+  echo "Per rule of docs/testing.md's table (rules whose mutations did not run: not run)"
+  python3 "$here/mutate.py" by-rule "$repo/docs/testing.md" "$scratch/verdicts" "$here"/*.mut
 } >"$report"
 cat "$report"
 echo "logs: $scratch/logs"
