@@ -181,7 +181,7 @@ static int Check(const WCHAR *pszArg)
 
     // A path without a full form goes to the loader as given, which says
     // why: never cut, which could name another file.
-    DWORD cch = GetFullPathNameW(pszArg, MAX_PATH, szFull, NULL);
+    DWORD cch = FullFormW(pszArg, szFull);
     if (cch == 0 || cch >= MAX_PATH) {
         InfLoadModelW(pszArg, &model, &err, &notes);
         PrintLoadError(pszArg, &err);

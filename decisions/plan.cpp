@@ -15,49 +15,50 @@ typedef struct {
     BOOL fOver; // more entries than counted: never written past the arrays
 } PLAN_WALK;
 
-static void TakeComponent(void *pContext)
+// A component's control entries (fControl) or its library entries, from
+// the first; FALSE once more are found than were counted.
+static BOOL TakeRegistrations(PLAN_WALK *pWalk, BOOL fControl)
 {
-    PLAN_WALK *pWalk = (PLAN_WALK *)pContext;
     REMOVAL_PLAN *pPlan = pWalk->pPlan;
+    while (fControl ? InfNextControl() : InfNextLibrary()) {
+        if (pWalk->fFill) {
+            if (pPlan->cRegistration >= pWalk->cRegistrationMax)
+                return FALSE;
+            PLAN_REGISTRATION *pEntry = &pPlan->rgRegistration[pPlan->cRegistration];
+            pEntry->fControl = fControl;
+            if (fControl)
+                InfGetControlPath(pEntry->szPath);
+            else
+                InfGetLibraryPath(pEntry->szPath);
+        }
+        ++pPlan->cRegistration;
+    }
+    return TRUE;
+}
 
-    // A component's entries start from the first each time it is current:
-    // controls, then libraries, then files, as the stages take them.
-    while (InfNextControl()) {
-        if (pWalk->fFill && pPlan->cRegistration >= pWalk->cRegistrationMax) {
-            pWalk->fOver = TRUE;
-            return;
-        }
-        if (pWalk->fFill) {
-            PLAN_REGISTRATION *pEntry = &pPlan->rgRegistration[pPlan->cRegistration];
-            pEntry->fControl = TRUE;
-            InfGetControlPath(pEntry->szPath);
-        }
-        ++pPlan->cRegistration;
-    }
-    while (InfNextLibrary()) {
-        if (pWalk->fFill && pPlan->cRegistration >= pWalk->cRegistrationMax) {
-            pWalk->fOver = TRUE;
-            return;
-        }
-        if (pWalk->fFill) {
-            PLAN_REGISTRATION *pEntry = &pPlan->rgRegistration[pPlan->cRegistration];
-            pEntry->fControl = FALSE;
-            InfGetLibraryPath(pEntry->szPath);
-        }
-        ++pPlan->cRegistration;
-    }
+static BOOL TakeFiles(PLAN_WALK *pWalk)
+{
+    REMOVAL_PLAN *pPlan = pWalk->pPlan;
     while (InfNextFile()) {
-        if (pWalk->fFill && pPlan->cFile >= pWalk->cFileMax) {
-            pWalk->fOver = TRUE;
-            return;
-        }
         if (pWalk->fFill) {
+            if (pPlan->cFile >= pWalk->cFileMax)
+                return FALSE;
             PLAN_FILE *pEntry = &pPlan->rgFile[pPlan->cFile];
             InfGetFileDirectory(pEntry->szDirectory);
             InfGetFileName(pEntry->szFileName);
         }
         ++pPlan->cFile;
     }
+    return TRUE;
+}
+
+// A component's entries start from the first each time it is current:
+// controls, then libraries, then files, as the stages take them.
+static void TakeComponent(void *pContext)
+{
+    PLAN_WALK *pWalk = (PLAN_WALK *)pContext;
+    if (!TakeRegistrations(pWalk, TRUE) || !TakeRegistrations(pWalk, FALSE) || !TakeFiles(pWalk))
+        pWalk->fOver = TRUE;
 }
 
 BOOL TakeRemovalPlan(const char *pszStartDir, const char *pszInstallDir, const char *pszProductKey,

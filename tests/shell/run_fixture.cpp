@@ -7,6 +7,14 @@ const char kInstallationKey[] = "Software\\Korvath\\Zelvane 1.0\\Installation";
 const char kBoxSetupInfo[] = "Internal Error please contact the support";
 const char kBoxInstallation[] = "Can\xB4t find installationinformation.";
 
+std::string Lines(const std::vector<std::string> &lines)
+{
+    std::string s;
+    for (const std::string &l : lines)
+        s += l + "\r\n";
+    return s;
+}
+
 std::string MakeInf(const std::vector<std::vector<SetupComponent>> &groups)
 {
     return zlvtest::InfHead() + zlvtest::InfBody(groups);

@@ -16,6 +16,9 @@ extern const char kInstallationKey[]; // ...\Installation
 extern const char kBoxSetupInfo[];
 extern const char kBoxInstallation[];
 
+// Trace lines as the program writes them: each with CR LF.
+std::string Lines(const std::vector<std::string> &lines);
+
 // A zlsetup.inf with the product key of the sample and one group per list.
 std::string MakeInf(const std::vector<std::vector<zlvtest::SetupComponent>> &groups);
 

@@ -113,14 +113,6 @@ Bar BarOf(HWND dialog)
     return bar;
 }
 
-std::string Lines(const std::vector<std::string> &lines)
-{
-    std::string s;
-    for (const std::string &l : lines)
-        s += l + "\r\n";
-    return s;
-}
-
 std::string Numbered(const char *stem, int i, const char *suffix = "")
 {
     char b[64];

@@ -30,14 +30,6 @@ std::string SystemDir()
     return b;
 }
 
-std::string Lines(const std::vector<std::string> &lines)
-{
-    std::string s;
-    for (const std::string &l : lines)
-        s += l + "\r\n";
-    return s;
-}
-
 class UninstallTest : public ProgramTest {
   protected:
     Installation inst;
