@@ -83,5 +83,7 @@
 #define STAGE_TEXT_FOLDERS    "Removing the empty folders..."
 #define STAGE_TEXT_TREE       "Deleting the registry tree..."
 #define SHUTDOWN_BLOCK_REASON "Zelvane is being removed. Ending the session now leaves part of it in place."
+/* How often the dialog shows how far the run is, in milliseconds. */
+#define PROGRESS_EVERY_MS 50
 
 #endif

@@ -55,6 +55,7 @@ INT_PTR CALLBACK UninstallDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
         }
         return TRUE;
     case WM_RUN_PROGRESS:
+    case WM_TIMER:
         ShowRunProgress();
         return TRUE;
     case WM_RUN_END: {

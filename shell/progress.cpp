@@ -2,11 +2,11 @@
 // stage's line and the bar, and starts the run on a thread of its own; the
 // run tells this file what it did, and this file tells the dialog.
 //
-// The run writes what it has done into one number and posts WM_RUN_PROGRESS
-// only when no such message is waiting, so a run of 50,000 files costs a
-// few hundred messages, and the bar shows the latest state whenever the
-// window gets to it. The dialog reads that number, never a message's
-// parameters: a message posted by anyone else shows only the truth.
+// The run writes what it has done into one number, which costs it nothing
+// (a message a file would cost a round trip to the window system each), and
+// posts WM_RUN_PROGRESS only when a stage begins; the dialog reads the number
+// then and on a timer while the run is on. It reads the number, never a
+// message's parameters: a message posted by anyone else shows only the truth.
 #include "shell.h"
 
 #include "resource.h"
@@ -32,19 +32,15 @@ typedef struct {
     // Written by the run's thread.
     volatile LONG lCounts; // FALSE until the plan's numbers below are in
     size_t cRegistrations, cFiles;
-    volatile LONG lState;   // stage and what it has done, or -1
-    volatile LONG lWaiting; // a WM_RUN_PROGRESS is in the queue
-    volatile LONG lEnded;   // the run has called its end
+    volatile LONG lState; // stage and what it has done, or -1
+    volatile LONG lEnded; // the run has called its end
     volatile LONG lRan;
 } RUN_VIEW;
 
-static RUN_VIEW g_Run = {NULL, NULL, NULL, NULL, FALSE, FALSE, -1, 0, 0, 0, 0, -1, 0, 0, 0};
+static RUN_VIEW g_Run = {NULL, NULL, NULL, NULL, FALSE, FALSE, -1, 0, 0, 0, 0, -1, 0, 0};
 
-static void Nudge(void)
-{
-    if (InterlockedExchange(&g_Run.lWaiting, 1) == 0 && !PostMessageW(g_Run.hDlg, WM_RUN_PROGRESS, 0, 0))
-        InterlockedExchange(&g_Run.lWaiting, 0);
-}
+// The dialog's timer for the bar while the run is on.
+#define IDT_RUN_PROGRESS 1
 
 static void OnBegin(void *pContext, size_t cRegistrations, size_t cFiles)
 {
@@ -59,13 +55,14 @@ static void OnStep(void *pContext, REMOVAL_STAGE stage, size_t cDone)
     (void)pContext;
     LONG lState = (LONG)(((ULONG)stage << STAGE_SHIFT) | (ULONG)(cDone < DONE_MASK ? cDone : DONE_MASK));
     InterlockedExchange(&g_Run.lState, lState);
-    Nudge();
 }
 
 static void OnStage(void *pContext, REMOVAL_STAGE stage, size_t cItems)
 {
     (void)cItems;
     OnStep(pContext, stage, 0);
+    // Shown at once; a queue filled by others leaves it to the timer.
+    PostMessageW(g_Run.hDlg, WM_RUN_PROGRESS, 0, 0);
 }
 
 static void OnEnd(void *pContext, BOOL fRan)
@@ -107,6 +104,7 @@ BOOL BeginRun(HWND hDlg)
     InitCommonControlsEx(&icc);
     g_Run.hStage = AddControl(hDlg, "STATIC", SS_LEFT, IDC_STAGE, 20, 185, 282, 9);
     g_Run.hBar = AddControl(hDlg, PROGRESS_CLASSA, 0, IDC_PROGRESS, 72, 199, 171, 12);
+    SetTimer(hDlg, IDT_RUN_PROGRESS, PROGRESS_EVERY_MS, NULL);
     g_Run.hThread = StartRemoval(g_szStartDir, g_szInstallDir, StartUpProductKey(), &s_observer);
     if (!g_Run.hThread)
         g_Run.fOver = TRUE;
@@ -151,7 +149,6 @@ void ShowRunProgress(void)
                                               STAGE_TEXT_TREE};
     UINT rgStart[STAGE_COUNT + 1], nShare;
 
-    InterlockedExchange(&g_Run.lWaiting, 0);
     LONG lState = g_Run.lState;
     if (!g_Run.fStarted || !g_Run.lCounts || lState < 0)
         return;
@@ -182,6 +179,7 @@ BOOL TakeRunEnd(BOOL *pfRan)
     // It has called its end: its thread is about to return.
     WaitForSingleObject(g_Run.hThread, INFINITE);
     g_Run.fOver = TRUE;
+    KillTimer(g_Run.hDlg, IDT_RUN_PROGRESS);
     *pfRan = g_Run.lRan;
     ShutdownBlockReasonDestroy(g_hMainWnd);
     if (g_Run.lCounts) {

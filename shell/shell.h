@@ -23,7 +23,7 @@
  * later one does nothing. */
 #define WM_UNINSTALL_START (WM_USER + 1)
 /* Posted to the main window by the start-up's thread when it is done, to
- * the dialog by the run when it has moved on and when it is over. Each only
+ * the dialog by the run when a stage begins and when it is over. Each only
  * says "look now": what it is about is read from the state of the thread
  * that posted it, so a message posted by anyone else changes nothing. */
 #define WM_STARTUP_DONE (WM_APP + 1)
@@ -64,7 +64,8 @@ BOOL BeginRun(HWND hDlg);
 BOOL IsRunOn(void);
 /* OK has started a run, over or not: a second OK starts nothing. */
 BOOL IsRunStarted(void);
-/* WM_RUN_PROGRESS: the stage and the bar as the run last reported them. */
+/* WM_RUN_PROGRESS, and the dialog's timer while the run is on: the stage and
+ * the bar as the run last reported them. */
 void ShowRunProgress(void);
 /* WM_RUN_END: TRUE when the run really is over; the bar is then at its end
  * and *pfRan says whether it ran. */

@@ -463,9 +463,12 @@ TEST_F(RunTest, TheMainWindowAnswersWhileTheSetupInformationLoadsAtEachCap)
 }
 
 // The bar while the run is held in the write of a file's line: every file
-// before it is a step of the files' part, with no control before them.
+// before it is a step of the files' part, with no control before them. The
+// dialog shows the run's state on a timer: the bar is read until it shows
+// the step it must, for ten seconds at most.
 struct BarAtHold {
     HWND dialog = NULL;
+    DWORD_PTR want = 0;
     Bar bar;
     std::string stage;
 };
@@ -474,7 +477,11 @@ void ReadBarWhileHeld(void *pv)
 {
     BarAtHold *b = (BarAtHold *)pv;
     Drained(b->dialog);
-    b->bar = BarOf(b->dialog);
+    for (int i = 0; i < 100; ++i, Sleep(100)) {
+        b->bar = BarOf(b->dialog);
+        if (b->bar.seen && b->bar.position >= b->want)
+            break;
+    }
     b->stage = StageShown(b->dialog);
 }
 
@@ -498,6 +505,7 @@ TEST_F(RunTest, TheBarMovesWithEveryFile)
             ASSERT_TRUE(WriteTextFile(installDir + "\\bin\\" + Numbered("f", i, ".dat"), "x"));
         Install(installDir, {"\\Components\\Engine"});
         BarAtHold at;
+        at.want = (DWORD_PTR)held;
         zlvharness::RunExtras extras;
         extras.afterAction = NoteBarDialog;
         extras.actionContext = &at;
