@@ -295,30 +295,39 @@ TEST(PathsTest, FileDestinations)
     WipeFolder(inst);
 }
 
-// Within a stage each folder on the way is opened and checked once and its
+// Within a run each folder on the way is opened and checked once and its
 // handle serves the later entries of that folder; a folder that is not among
 // them still is checked, whatever its name has in common. Another base has
-// checks of its own.
+// checks of its own. Every entry names a real file, acted on as the removal
+// acts: the files of the plain folders go, those behind a link stay.
 TEST(PathsTest, FoldersCheckedOnceServeOnlyTheirOwnEntries)
 {
     const std::string root = MakeTestFolder("paths-remembered");
-    const std::string base = root + "\\inst";
+    const std::string base = root + "\\inst", outside = root + "\\outside";
     ASSERT_TRUE(MakeDirs(base + "\\bin\\sub"));
-    ASSERT_TRUE(MakeDirs(root + "\\outside"));
-    ASSERT_TRUE(MakeSymlink(root + "\\outside", base + "\\bin\\link"));
-    ASSERT_TRUE(MakeSymlink(root + "\\outside", base + "\\binx"));
-    ASSERT_TRUE(MakeSymlink(root + "\\outside", root + "\\inst2"));
+    for (const char *f : {"\\bin\\sub\\a.dll", "\\bin\\d.dll"})
+        ASSERT_TRUE(WriteTextFile(base + f, "the product's"));
+    for (const char *f : {"\\b.dll", "\\c.dll", "\\f.dll", "\\bin\\e.dll"})
+        ASSERT_TRUE(WriteTextFile(outside + f, "outside"));
+    ASSERT_TRUE(MakeSymlink(outside, base + "\\bin\\link"));
+    ASSERT_TRUE(MakeSymlink(outside, base + "\\binx"));
+    ASSERT_TRUE(MakeSymlink(outside, root + "\\inst2"));
     const struct {
         const char *name;
         std::string base, directory, file;
         PATH_VERDICT verdict;
+        std::string real; // the file the entry reaches
+        bool goes;
     } entries[] = {
-        {"a file two folders down", base, "bin\\sub", "a.dll", PATH_OK},
-        {"a link beside the folder found plain", base, "bin\\link", "b.dll", PATH_LINK},
-        {"a link whose name begins like it", base, "binx", "c.dll", PATH_LINK},
-        {"the plain folder again", base, "bin", "d.dll", PATH_OK},
-        {"another base whose name begins like the first", root + "\\inst2", "bin", "e.dll", PATH_OK},
-        {"the first base once more, through its link", base, "bin\\link", "f.dll", PATH_LINK},
+        {"a file two folders down", base, "bin\\sub", "a.dll", PATH_OK, base + "\\bin\\sub\\a.dll", true},
+        {"a link beside the folder found plain", base, "bin\\link", "b.dll", PATH_LINK, outside + "\\b.dll", false},
+        {"a link whose name begins like it", base, "binx", "c.dll", PATH_LINK, outside + "\\c.dll", false},
+        {"the plain folder again", base, "bin", "d.dll", PATH_OK, base + "\\bin\\d.dll", true},
+        // A base may be reached through a link: below it, the folder it leads to.
+        {"another base whose name begins like the first", root + "\\inst2", "bin", "e.dll", PATH_OK,
+         outside + "\\bin\\e.dll", true},
+        {"the first base once more, through its link", base, "bin\\link", "f.dll", PATH_LINK, outside + "\\f.dll",
+         false},
     };
     PATH_CHECKS checks, other;
     BeginPathChecks(&checks, base.c_str(), CHECK_FOR_REMOVAL);
@@ -326,10 +335,15 @@ TEST(PathsTest, FoldersCheckedOnceServeOnlyTheirOwnEntries)
     for (const auto &e : entries) {
         SCOPED_TRACE(e.name);
         ENTRY_TARGET target;
-        EXPECT_EQ(e.verdict, CheckFileEntry(e.base == base ? &checks : &other, e.directory.c_str(), e.file.c_str(),
-                                            CHECK_DRY_ELEVATED, &target));
+        PATH_VERDICT verdict = CheckFileEntry(e.base == base ? &checks : &other, e.directory.c_str(), e.file.c_str(),
+                                              CHECK_FOR_REMOVAL, &target);
+        EXPECT_EQ(e.verdict, verdict);
         EXPECT_EQ(e.base + "\\" + e.directory + "\\" + e.file, std::string(target.szPath));
+        if (verdict == PATH_OK) {
+            EXPECT_TRUE(MarkTargetForDeletion(&target));
+        }
         CloseTarget(&target);
+        EXPECT_EQ(!e.goes, PathExists(e.real)) << e.real;
     }
     EndPathChecks(&checks);
     EndPathChecks(&other);
