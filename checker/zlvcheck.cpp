@@ -214,6 +214,7 @@ static int Check(const WCHAR *pszArg)
     // The uninstaller's own start-up checks, in its order.
     STARTUP startUp;
     STARTUP_RESULT result = DecideStartUp(folder.c_str(), GiveLoadedKey, &model, &startUp);
+    // The checks on the start directory come before the load, the others after it.
     if (result != STARTUP_OK && result < STARTUP_NOT_LOADABLE) {
         Print("start directory  %s\n", ShownWide(folder.c_str()).c_str());
         return Stop(StartUpWhy(result, folder, &startUp).c_str(), StartUpBox(result));

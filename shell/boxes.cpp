@@ -4,10 +4,7 @@
 // in code page 932).
 #include "shell.h"
 
-// Room for the longest of the product's texts.
-#define CCH_PRODUCT_TEXT 128
-
-static void ProductText(const char *pszText, WCHAR pszWide[CCH_PRODUCT_TEXT])
+void ProductText(const char *pszText, WCHAR pszWide[CCH_PRODUCT_TEXT])
 {
     // Each is the product's own and fits; one that did not would show empty.
     WideFromCodePage(PRODUCT_TEXT_CODE_PAGE, pszText, pszWide, CCH_PRODUCT_TEXT);

@@ -59,8 +59,8 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         // A log-off that goes on anyway ends the run where it stands; the
         // next run finishes it.
         if (IsRunOn()) {
-            WCHAR szReason[128];
-            WideFromCodePage(PRODUCT_TEXT_CODE_PAGE, SHUTDOWN_BLOCK_REASON, szReason, 128);
+            WCHAR szReason[CCH_PRODUCT_TEXT];
+            ProductText(SHUTDOWN_BLOCK_REASON, szReason);
             ShutdownBlockReasonCreate(hWnd, szReason);
             return FALSE;
         }

@@ -81,5 +81,8 @@ void FailAndExit(const char *pszText);
 void ShowRegisterClassFailure(void);
 /* A text of the product's set on a window in UTF-16. */
 void SetProductText(HWND hWnd, const char *pszText);
+/* Room for the longest of the product's texts, and one of them in UTF-16. */
+#define CCH_PRODUCT_TEXT 128
+void ProductText(const char *pszText, WCHAR pszWide[CCH_PRODUCT_TEXT]);
 
 #endif
