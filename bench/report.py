@@ -88,7 +88,7 @@ def report(args, results):
         out("| ratio | " + " | ".join("N = %d: of medians | N = %d: same-round median" % (n, n)
                                        for n in args.sizes) + " |")
         out("| --- | " + " | ".join("---: | ---:" for _ in args.sizes) + " |")
-        for other, label in (("floor", "ours / floor (target ≤ 1.25)"), ("nsis", "ours / NSIS (target < 1)"),
+        for other, label in (("floor", "ours / floor (target ≤ 1.10)"), ("nsis", "ours / NSIS (target < 1)"),
                              ("msi", "ours / MSI (target < 1)")):
             cells = []
             for n in args.sizes:
